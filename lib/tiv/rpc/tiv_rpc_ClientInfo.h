@@ -2,6 +2,7 @@
 
 #include <QDataStream>
 #include <QHostAddress>
+#include <QMap>
 #include <QMetaType>
 #include <QSet>
 #include <QString>
@@ -27,6 +28,7 @@ public:
 };
 
 using ClientInfoSet = QSet<ClientInfo>;
+using ClientInfoMap = QMap<QString, ClientInfo>;
 
 uint qHash(const ClientInfo &info, uint seed = 0);
 
@@ -40,3 +42,4 @@ QDataStream &operator>>(QDataStream &stream, ClientInfo &info);
 
 Q_DECLARE_METATYPE(tiv::rpc::ClientInfo)
 Q_DECLARE_METATYPE(tiv::rpc::ClientInfoSet)
+Q_DECLARE_METATYPE(tiv::rpc::ClientInfoMap)
