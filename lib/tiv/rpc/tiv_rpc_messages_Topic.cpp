@@ -1,0 +1,48 @@
+#include "tiv/rpc/tiv_rpc_messages_Topic.h"
+
+#include "tiv/rpc/tiv_rpc_messages_Frame.h"
+
+#include <QtEndian>
+
+namespace tiv {
+namespace rpc {
+namespace messages {
+
+QByteArray Topic::encode(unsigned int channelId, int infoLength, int valueLength)
+{
+    const quint32 bodyLength = Frame::topicFixedSize + quint32(infoLength) + quint32(valueLength);
+    QByteArray bytes = Frame::header(MessageType::Topic, bodyLength);
+    bytes.resize(Frame::headerSize + int(Frame::topicFixedSize));
+    qToLittleEndian<quint32>(channelId, bytes.data() + Frame::headerSize);
+    qToLittleEndian<quint32>(quint32(infoLength), bytes.data() + Frame::headerSize + 4);
+    return bytes;
+}
+
+bool Topic::decode(const QByteArray &body, unsigned int *channelId, ClientInfo *publisher)
+{
+    const quint32 bodyLength = quint32(body.size());
+    if (!Frame::isTopicBodyValid(bodyLength, 0))
+        return false;
+    const quint32 infoLength = qFromLittleEndian<quint32>(body.constData() + 4);
+    if (!Frame::isTopicBodyValid(bodyLength, infoLength))
+        return false;
+
+    if (channelId)
+        *channelId = qFromLittleEndian<quint32>(body.constData());
+    if (!publisher)
+        return true;
+    if (infoLength == 0) {
+        *publisher = ClientInfo(QHostAddress(), -1);
+        return true;
+    }
+    const QByteArray info =
+        QByteArray::fromRawData(body.constData() + Frame::topicFixedSize, int(infoLength));
+    QDataStream stream(info);
+    // The name stays: ClientInfo's reader leaves it alone.
+    stream >> *publisher;
+    return true;
+}
+
+} // namespace messages
+} // namespace rpc
+} // namespace tiv
