@@ -1,0 +1,109 @@
+#pragma once
+
+#include "tiv/rpc/tiv_rpc_ClientInfo.h"
+#include "tiv/rpc/tiv_rpc_RPCFunction.h"
+#include "tiv/rpc/tiv_rpc_TopicListener.h"
+#include "tiv/rpc/tiv_rpc_serialization_Serializable.h"
+
+#include <QAbstractSocket>
+#include <QHostAddress>
+#include <QObject>
+#include <QSharedPointer>
+#include <QString>
+
+namespace tiv {
+namespace rpc {
+namespace server {
+class Server;
+}
+
+/// Public server of the transport: topics that clients subscribe to and publish on, and remote functions
+/// they call. Forwards everything to its engine thread and re-emits the engine's signals in its own thread;
+/// functions and server-side listeners run in the thread that created it, which must run an event loop.
+class Server : public QObject
+{
+    Q_OBJECT
+public:
+    /// How long (ms) a connection's socket may stay unable to write queued frames before it is closed.
+    static int sendFailSocketTimeout;
+
+    explicit Server(QObject *parent = nullptr);
+    ~Server() override;
+
+    int port() const;
+    bool isLocalIPCEnabled() const;
+    bool isMultiThreadedSerializationEnabled() const;
+    int clientMsgWaitTime() const;
+    int httpKeepAliveTimeout() const;
+    int httpKeepAliveMaxRequests() const;
+    int customTimeout() const;
+    QString greeting() const;
+    bool isListening() const;
+    /// The port the TCP listener really uses (useful after listening on port 0); 0 while not listening.
+    quint16 serverPort() const;
+    /// Connections whose protocol has been recognised.
+    int numClientsConnected() const;
+
+    /// Throw ImproperTopicName (empty or containing "__") or TopicAlreadyExists.
+    void addTopic(const QString &name, int sharedMemorySize = 0, bool serverOnly = false);
+    /// Every value reaches every subscriber.
+    void addEnqueuedTopic(const QString &name, bool serverOnly = false);
+    /// The last value is stored and sent to each new subscriber.
+    void addPermanentTopic(const QString &name, int sharedMemorySize = 0, bool serverOnly = false);
+    /// Bracket a batch of additions so that clients receive the configuration once, at the end.
+    void beginAddTopicGroup();
+    void endAddTopicGroup();
+    /// Throws NoSuchTopic (detail: the name) for an unknown topic.
+    void publishTopic(const QString &name, QSharedPointer<const serialization::Serializable> data);
+    /// One listener per topic; a name the configuration does not hold is ignored.
+    void registerTopicListener(const QString &name, QSharedPointer<TopicListenerBase> listener);
+    void unregisterTopicListener(const QString &name);
+    bool isTopicListenerRegistered(const QString &name) const;
+
+    /// Throws ImproperFunctionName for a name containing "__"; replaces a function of the same name.
+    void registerFunction(const QString &name, QSharedPointer<RPCFunctionBase> function);
+    void unregisterFunction(const QString &name);
+    bool isFunctionRegistered(const QString &name) const;
+
+public slots:
+    /// Not blocking: true once the request is handed over (failures arrive as serverError then closed).
+    /// Blocking: waits for the outcome and returns isListening().
+    bool listen(bool blocking = false);
+    /// Stops listening and drops every connection; blocking returns after the engine has rebuilt.
+    void close(bool blocking = false);
+    /// Ends the engine thread for good.
+    void exit();
+    void disconnectAllClients();
+    /// For a local connection the port is its local socket id.
+    void disconnectClient(QHostAddress peerAddress, quint16 peerPort);
+    // The port, local IPC flag and time values apply at the next listen; the serialization kind
+    // after the next close.
+    void setMultiThreadedSerializationEnabled(bool enabled);
+    void setPort(int port = 9280);
+    void setLocalIPCEnabled(bool enabled);
+    void setClientMsgWaitTime(int clientMsgWaitTime = 5000);
+    void setHttpKeepAliveTimeout(int httpKeepAliveTimeout = 20);
+    void setHttpKeepAliveMaxRequests(int httpKeepAliveMaxRequests = 10);
+    void setCustomTimeout(int customTimeout = 2);
+    /// At most 1024 characters; a blank text is ignored. Reaches connections recognised afterwards.
+    void setGreeting(QString greeting);
+
+signals:
+    void listening();
+    void closed();
+    void finished();
+    void serverError(QAbstractSocket::SocketError error, QString errorString);
+    void clientError(QAbstractSocket::SocketError error, QString errorString);
+    void clientConnected(tiv::rpc::ClientInfo info);
+    void clientDisconnected(tiv::rpc::ClientInfo info);
+    void registeredTopicListener(QString name, tiv::rpc::ClientInfo info);
+    void unregisteredTopicListener(QString name, tiv::rpc::ClientInfo info);
+    void numClientsConnectedChanged(int num);
+    void log(QString message, int level = 1);
+
+private:
+    server::Server *const m_engine;
+};
+
+} // namespace rpc
+} // namespace tiv

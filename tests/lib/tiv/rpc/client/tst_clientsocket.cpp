@@ -1,0 +1,448 @@
+#include <QtTest>
+
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+#include "tiv/rpc/client/tiv_rpc_client_Socket.h"
+#include "tiv/rpc/tiv_rpc_messages_Frame.h"
+#include "tivtest_bytes.h"
+
+using tiv::rpc::ClientInfo;
+using tiv::rpc::client::Socket;
+using tivtest::hex;
+
+Q_DECLARE_METATYPE(QList<QByteArray>)
+
+namespace {
+
+const QByteArray emptyConfigurationFrame = hex("00 11 00 00 00") + "<configuration/>\n";
+
+QByteArray frame(quint8 type, const QByteArray &body)
+{
+    QByteArray bytes(1, char(type));
+    const quint32 length = quint32(body.size());
+    for (int i = 0; i < 4; ++i)
+        bytes.append(char((length >> (8 * i)) & 0xFF));
+    return bytes + body;
+}
+
+bool waitForPending(QTcpServer &server)
+{
+    QSignalSpy spy(&server, &QTcpServer::newConnection);
+    return server.hasPendingConnections() || spy.wait(5000);
+}
+
+QByteArray readExactly(QIODevice *device, int count, int timeoutMs = 10000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (device->bytesAvailable() < count && timer.elapsed() < timeoutMs) {
+        QSignalSpy spy(device, &QIODevice::readyRead);
+        spy.wait(50);
+    }
+    return device->read(count);
+}
+
+// A client socket in the test thread connected to a server end the test plays.
+struct Connection
+{
+    Socket socket{QStringLiteral("tester")};
+    QTcpServer tcpServer;
+    QLocalServer localServer;
+    QIODevice *peer = nullptr;
+
+    bool openTcp()
+    {
+        if (!tcpServer.listen(QHostAddress::LocalHost, 0))
+            return false;
+        QCoreApplication::postEvent(
+            &socket, new tiv::rpc::client::ConnectToHostEvent(QHostAddress::LocalHost, tcpServer.serverPort(), false));
+        if (!waitForPending(tcpServer))
+            return false;
+        peer = tcpServer.nextPendingConnection();
+        return readExactly(peer, 14) == "TIV_RPC_tester";
+    }
+
+    bool openLocal()
+    {
+        const int port = 20000 + int(QCoreApplication::applicationPid() % 40000);
+        const QString name = Socket::localServerName(port);
+        QLocalServer::removeServer(name);
+        if (!localServer.listen(name))
+            return false;
+        QCoreApplication::postEvent(&socket,
+                                    new tiv::rpc::client::ConnectToHostEvent(QHostAddress::LocalHost, port, true));
+        QSignalSpy connected(&localServer, &QLocalServer::newConnection);
+        if (!localServer.hasPendingConnections() && !connected.wait(5000))
+            return false;
+        peer = localServer.nextPendingConnection();
+        return readExactly(peer, 14) == "TIV_RPC_tester";
+    }
+};
+
+} // namespace
+
+class tst_ClientSocket : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanup();
+
+    void greetingIsPrefixAndLatin1Name();
+    void portMinusOneMeansDefaultPort();
+    void refusedConnectionIsNoLoss();
+    void greetingAndConfigurationInOneRead();
+    void greetingSplitAcrossPackets_data();
+    void greetingSplitAcrossPackets();
+    void greetingLimit_data();
+    void greetingLimit();
+    void localSocketIdLine_data();
+    void localSocketIdLine();
+
+    void configurationThatDoesNotDecodeIsLogged();
+    void responses_data();
+    void responses();
+    void topicFramesCarryPublisherAndValue_data();
+    void topicFramesCarryPublisherAndValue();
+    void framesOfOtherTypesAreSkipped();
+    void framesArrivingByteByByte();
+    void badFramesCloseTheConnection_data();
+    void badFramesCloseTheConnection();
+
+    void eventsWriteFramesAtOnceAndClose();
+};
+
+void tst_ClientSocket::initTestCase()
+{
+    qRegisterMetaType<ClientInfo>();
+}
+
+void tst_ClientSocket::cleanup()
+{
+    tiv::rpc::messages::Frame::setMaxBodyLength(tiv::rpc::messages::Frame::defaultMaxBodyLength);
+}
+
+void tst_ClientSocket::greetingIsPrefixAndLatin1Name()
+{
+    Connection connection;
+    connection.socket.setSocketName(QString::fromUtf8("t\xc3\xabster"));
+    QVERIFY(connection.tcpServer.listen(QHostAddress::LocalHost, 0));
+    QCoreApplication::postEvent(&connection.socket, new tiv::rpc::client::ConnectToHostEvent(
+                                                        QHostAddress::LocalHost, connection.tcpServer.serverPort(), false));
+    QVERIFY(waitForPending(connection.tcpServer));
+    QTcpSocket *peer = connection.tcpServer.nextPendingConnection();
+    QCOMPARE(readExactly(peer, 14), QByteArray("TIV_RPC_t\xebster"));
+    QTest::qWait(50);
+    QCOMPARE(peer->bytesAvailable(), qint64(0)); // no terminator, nothing else before the first frame
+}
+
+void tst_ClientSocket::portMinusOneMeansDefaultPort()
+{
+    QTcpServer server;
+    if (!server.listen(QHostAddress::LocalHost, 9280))
+        QSKIP("port 9280 is in use on this machine");
+    Socket socket(QStringLiteral("tester"));
+    QCoreApplication::postEvent(&socket, new tiv::rpc::client::ConnectToHostEvent(QHostAddress::LocalHost, -1, false));
+    QVERIFY(waitForPending(server));
+    QCOMPARE(readExactly(server.nextPendingConnection(), 14), QByteArray("TIV_RPC_tester"));
+}
+
+void tst_ClientSocket::refusedConnectionIsNoLoss()
+{
+    QTcpServer probe;
+    QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
+    const quint16 port = probe.serverPort();
+    probe.close();
+
+    Socket socket(QStringLiteral("tester"));
+    QSignalSpy errors(&socket, &Socket::error);
+    QSignalSpy states(&socket, &Socket::stateChanged);
+    QSignalSpy lost(&socket, &Socket::disconnected);
+    QCoreApplication::postEvent(&socket, new tiv::rpc::client::ConnectToHostEvent(QHostAddress::LocalHost, port, false));
+    QVERIFY(errors.wait(5000));
+    QCOMPARE(errors.first().first().value<QAbstractSocket::SocketError>(), QAbstractSocket::ConnectionRefusedError);
+    QTRY_COMPARE(socket.state(), QAbstractSocket::UnconnectedState);
+    QCOMPARE(states.last().first().value<QAbstractSocket::SocketState>(), QAbstractSocket::UnconnectedState);
+    QCOMPARE(lost.count(), 0);
+    // The text of the failure outlives the released socket.
+    QVERIFY(!socket.errorString().isEmpty());
+}
+
+void tst_ClientSocket::greetingAndConfigurationInOneRead()
+{
+    Connection connection;
+    QVERIFY(connection.openTcp());
+    QStringList order;
+    connect(&connection.socket, &Socket::greetingReceived, [&](const QString &greeting) { order << "greeting " + greeting; });
+    connect(&connection.socket, &Socket::configurationReceived,
+            [&](const tiv::rpc::configuration::Configuration &config) {
+                order << QStringLiteral("configuration %1").arg(config.ids().size());
+            });
+    connection.peer->write("X\n\r" + emptyConfigurationFrame);
+    QTRY_COMPARE(order, QStringList({"greeting X", "configuration 0"}));
+}
+
+void tst_ClientSocket::greetingSplitAcrossPackets_data()
+{
+    QTest::addColumn<QList<QByteArray>>("chunks");
+    QTest::newRow("in the text") << QList<QByteArray>{"TIV RPC", " Server 100\n\r"};
+    QTest::newRow("before the line feed") << QList<QByteArray>{"TIV RPC Server 100", "\n\r"};
+    QTest::newRow("between line feed and its partner") << QList<QByteArray>{"TIV RPC Server 100\n", "\r"};
+    QTest::newRow("byte by byte") << QList<QByteArray>{"TIV ", "R", "PC Server 100", "\n", "\r"};
+}
+
+void tst_ClientSocket::greetingSplitAcrossPackets()
+{
+    QFETCH(QList<QByteArray>, chunks);
+    Connection connection;
+    QVERIFY(connection.openTcp());
+    QSignalSpy greetings(&connection.socket, &Socket::greetingReceived);
+    QSignalSpy configurations(&connection.socket, &Socket::configurationReceived);
+    for (int i = 0; i < chunks.size() - 1; ++i) {
+        connection.peer->write(chunks.at(i));
+        QTest::qWait(50);
+        QCOMPARE(greetings.count(), 0);
+    }
+    connection.peer->write(chunks.last() + emptyConfigurationFrame);
+    QVERIFY(configurations.wait(5000));
+    QCOMPARE(greetings.count(), 1);
+    QCOMPARE(greetings.first().first().toString(), QStringLiteral("TIV RPC Server 100"));
+}
+
+void tst_ClientSocket::greetingLimit_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QByteArray>("greeting");
+    QTest::addColumn<bool>("framesFollow");
+    QTest::newRow("1025 characters and line end") << QByteArray(1025, 'a') + "\n\r" << QByteArray(1025, 'a') << true;
+    QTest::newRow("2000 characters without line end") << QByteArray(2000, 'a') << QByteArray(1026, 'a') << false;
+}
+
+void tst_ClientSocket::greetingLimit()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QByteArray, greeting);
+    QFETCH(bool, framesFollow);
+    Connection connection;
+    QVERIFY(connection.openTcp());
+    QSignalSpy greetings(&connection.socket, &Socket::greetingReceived);
+    QSignalSpy configurations(&connection.socket, &Socket::configurationReceived);
+    connection.peer->write(bytes);
+    if (framesFollow)
+        connection.peer->write(emptyConfigurationFrame);
+    QVERIFY(greetings.wait(5000));
+    QCOMPARE(greetings.first().first().toString().toLatin1(), greeting);
+    if (framesFollow)
+        QTRY_COMPARE(configurations.count(), 1);
+}
+
+void tst_ClientSocket::localSocketIdLine_data()
+{
+    QTest::addColumn<QList<QByteArray>>("chunks");
+    QTest::addColumn<int>("announcedId"); // -1: the id drawn at adoption stays
+    QTest::newRow("id line") << QList<QByteArray>{"S\n\rLocal socket ID: 17\n\r"} << 17;
+    QTest::newRow("id line split") << QList<QByteArray>{"S\n\rLocal sock", "et ID: 17\n", "\r"} << 17;
+    QTest::newRow("greeting and id line apart") << QList<QByteArray>{"S\n\r", "Local socket ID: 17\n\r"} << 17;
+    QTest::newRow("id that does not parse") << QList<QByteArray>{"S\n\rLocal socket ID: x\n\r"} << 0;
+    QTest::newRow("another second line") << QList<QByteArray>{"S\n\rSocket 17\n\r"} << -1;
+    QTest::newRow("no id line") << QList<QByteArray>{"S\n\r"} << -1;
+}
+
+void tst_ClientSocket::localSocketIdLine()
+{
+    QFETCH(QList<QByteArray>, chunks);
+    QFETCH(int, announcedId);
+    Connection connection;
+    QVERIFY(connection.openLocal());
+    const quint16 drawnId = connection.socket.peerPort();
+    QVERIFY(drawnId != 0);
+    QVERIFY(connection.socket.hasLocalSocket());
+    QSignalSpy greetings(&connection.socket, &Socket::greetingReceived);
+    QSignalSpy configurations(&connection.socket, &Socket::configurationReceived);
+    for (const QByteArray &chunk : chunks) {
+        connection.peer->write(chunk);
+        QTest::qWait(50);
+    }
+    connection.peer->write(emptyConfigurationFrame);
+    QVERIFY(configurations.wait(5000));
+    QCOMPARE(greetings.count(), 1);
+    QCOMPARE(greetings.first().first().toString(), QStringLiteral("S"));
+    const quint16 expected = announcedId < 0 ? drawnId : quint16(announcedId);
+    QCOMPARE(connection.socket.localPort(), expected);
+    QCOMPARE(connection.socket.peerPort(), expected);
+}
+
+void tst_ClientSocket::configurationThatDoesNotDecodeIsLogged()
+{
+    Connection connection;
+    QVERIFY(connection.openTcp());
+    QSignalSpy logs(&connection.socket, &Socket::log);
+    QSignalSpy configurations(&connection.socket, &Socket::configurationReceived);
+    QSignalSpy lost(&connection.socket, &Socket::disconnected);
+    connection.peer->write("S\n\r" + frame(0, "<Configuration/>"));
+    QVERIFY(logs.wait(5000));
+    QCOMPARE(logs.first().at(0).toString(), QStringLiteral("Client error decoding configuration"));
+    QCOMPARE(logs.first().at(1).toInt(), 0);
+    QCOMPARE(configurations.count(), 0);
+    // The connection stays and goes on reading.
+    connection.peer->write(emptyConfigurationFrame);
+    QVERIFY(configurations.wait(5000));
+    QCOMPARE(lost.count(), 0);
+}
+
+void tst_ClientSocket::responses_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<bool>("decodes");
+    // name "f", sequence number 7, code 4 (UnsupportedFunction), null result
+    QTest::newRow("well formed") << hex("00 00 00 02 00 66  00 00 00 07  00 04  FF FF FF FF") << true;
+    QTest::newRow("trailing byte") << hex("00 00 00 02 00 66  00 00 00 07  00 04  FF FF FF FF  00") << false;
+    QTest::newRow("cut short") << hex("00 00 00 02 00 66  00 00 00 07  00") << false;
+}
+
+void tst_ClientSocket::responses()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(bool, decodes);
+    Connection connection;
+    QVERIFY(connection.openTcp());
+    QSignalSpy responses(&connection.socket, &Socket::rpcResponseReceived);
+    QSignalSpy configurations(&connection.socket, &Socket::configurationReceived);
+    QSignalSpy logs(&connection.socket, &Socket::log);
+    connection.peer->write("S\n\r" + frame(2, body) + emptyConfigurationFrame);
+    QVERIFY(configurations.wait(5000));
+    QCOMPARE(logs.count(), 0);
+    if (!decodes) {
+        QCOMPARE(responses.count(), 0);
+        return;
+    }
+    QCOMPARE(responses.count(), 1);
+    QCOMPARE(responses.first().at(0).toString(), QStringLiteral("f"));
+    QCOMPARE(responses.first().at(1).toUInt(), 7u);
+    QCOMPARE(responses.first().at(2).toUInt(), 4u);
+    QVERIFY(responses.first().at(3).toByteArray().isNull());
+}
+
+void tst_ClientSocket::topicFramesCarryPublisherAndValue_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<quint32>("channel");
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<int>("port");
+    QTest::addColumn<QByteArray>("value");
+    QTest::newRow("no publisher info") << hex("05 00 00 00  00 00 00 00  00 00 00 07") << 5u << QString() << -1
+                                       << hex("00 00 00 07");
+    QTest::newRow("IPv4 publisher") << hex("12 00 00 80  09 00 00 00  00 7F 00 00 01 00 00 04 D2  01 02") << 0x80000012u
+                                    << QStringLiteral("127.0.0.1") << 1234 << hex("01 02");
+    QTest::newRow("no value") << hex("01 00 00 00  00 00 00 00") << 1u << QString() << -1 << QByteArray();
+}
+
+void tst_ClientSocket::topicFramesCarryPublisherAndValue()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(quint32, channel);
+    QFETCH(QString, address);
+    QFETCH(int, port);
+    QFETCH(QByteArray, value);
+    Connection connection;
+    QVERIFY(connection.openTcp());
+    QSignalSpy topics(&connection.socket, &Socket::topicReceived);
+    connection.peer->write("S\n\r" + frame(3, body));
+    QVERIFY(topics.wait(5000));
+    QCOMPARE(topics.first().at(0).toUInt(), channel);
+    const ClientInfo publisher = topics.first().at(1).value<ClientInfo>();
+    QCOMPARE(publisher.address, address.isNull() ? QHostAddress() : QHostAddress(address));
+    QCOMPARE(publisher.port, port);
+    QCOMPARE(topics.first().at(2).toByteArray(), value);
+}
+
+void tst_ClientSocket::framesOfOtherTypesAreSkipped()
+{
+    Connection connection;
+    QVERIFY(connection.openTcp());
+    QSignalSpy topics(&connection.socket, &Socket::topicReceived);
+    QSignalSpy responses(&connection.socket, &Socket::rpcResponseReceived);
+    QSignalSpy configurations(&connection.socket, &Socket::configurationReceived);
+    connection.peer->write("S\n\r" + frame(4, hex("00 00 00 12")) + frame(1, hex("00 00 00 02 00 66 00 00 00 00 FF FF FF FF")) +
+                           frame(9, "whatever") + frame(3, hex("05 00 00 00 00 00 00 00 2A")));
+    QVERIFY(topics.wait(5000));
+    QCOMPARE(topics.first().at(2).toByteArray(), hex("2A"));
+    QCOMPARE(responses.count(), 0);
+    QCOMPARE(configurations.count(), 0);
+}
+
+void tst_ClientSocket::framesArrivingByteByByte()
+{
+    Connection connection;
+    QVERIFY(connection.openTcp());
+    QSignalSpy topics(&connection.socket, &Socket::topicReceived);
+    const QByteArray bytes = "S\n\r" + frame(3, hex("05 00 00 00 09 00 00 00 00 7F 00 00 01 00 00 04 D2 2A 2B"));
+    for (char byte : bytes) {
+        connection.peer->write(QByteArray(1, byte));
+        static_cast<QTcpSocket *>(connection.peer)->flush();
+        QTest::qWait(2);
+    }
+    QVERIFY(topics.count() == 1 || topics.wait(5000));
+    QCOMPARE(topics.first().at(1).value<ClientInfo>().port, 1234);
+    QCOMPARE(topics.first().at(2).toByteArray(), hex("2A 2B"));
+}
+
+void tst_ClientSocket::badFramesCloseTheConnection_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<quint32>("maxBodyLength");
+    const quint32 defaultMax = tiv::rpc::messages::Frame::defaultMaxBodyLength;
+    QTest::newRow("length 2^31") << hex("02 00 00 00 80") << defaultMax;
+    QTest::newRow("length -1") << hex("03 FF FF FF FF") << defaultMax;
+    QTest::newRow("length above the set maximum") << hex("00 D0 07 00 00") << 1024u;
+    QTest::newRow("topic body below 8 bytes") << hex("03 07 00 00 00  05 00 00 00 00 00 00") << defaultMax;
+    QTest::newRow("publisher info past the body")
+        << hex("03 0B 00 00 00  05 00 00 00  04 00 00 00  00 7F 00") << defaultMax;
+    QTest::newRow("huge publisher info") << hex("03 08 00 00 00  05 00 00 00  FF FF FF FF") << defaultMax;
+}
+
+void tst_ClientSocket::badFramesCloseTheConnection()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(quint32, maxBodyLength);
+    tiv::rpc::messages::Frame::setMaxBodyLength(maxBodyLength);
+    Connection connection;
+    QVERIFY(connection.openTcp());
+    QSignalSpy logs(&connection.socket, &Socket::log);
+    QSignalSpy lost(&connection.socket, &Socket::disconnected);
+    QSignalSpy topics(&connection.socket, &Socket::topicReceived);
+    connection.peer->write("S\n\r" + bytes + frame(3, hex("05 00 00 00 00 00 00 00 2A")));
+    QVERIFY(lost.wait(5000));
+    QCOMPARE(logs.count(), 1);
+    QCOMPARE(logs.first().at(1).toInt(), 0);
+    QCOMPARE(topics.count(), 0);
+    QVERIFY(tivtest::waitForClosed(connection.peer, 5000));
+}
+
+void tst_ClientSocket::eventsWriteFramesAtOnceAndClose()
+{
+    Connection connection;
+    // Without a connection the frames are dropped.
+    QCoreApplication::postEvent(&connection.socket, new tiv::rpc::client::RegisterChannelEvent(hex("04 04 00 00 00 00 00 00 01")));
+    QCoreApplication::postEvent(&connection.socket, new tiv::rpc::client::CloseEvent);
+    QVERIFY(connection.openTcp());
+    QCoreApplication::postEvent(&connection.socket, new tiv::rpc::client::RegisterChannelEvent(hex("04 04 00 00 00 00 00 00 12")));
+    QCoreApplication::postEvent(&connection.socket,
+                                new tiv::rpc::client::SendRPCRequestEvent(hex("01 0E 00 00 00 00 00 00 02 00 66 00 00 00 00 FF FF FF FF")));
+    QCoreApplication::postEvent(&connection.socket, new tiv::rpc::client::UnregisterChannelEvent(hex("05 04 00 00 00 00 00 00 12")));
+    const QByteArray expected = hex("04 04 00 00 00 00 00 00 12  01 0E 00 00 00 00 00 00 02 00 66 00 00 00 00 FF FF FF FF"
+                                    "05 04 00 00 00 00 00 00 12");
+    QCOMPARE(readExactly(connection.peer, expected.size()), expected);
+
+    QSignalSpy lost(&connection.socket, &Socket::disconnected);
+    QCoreApplication::postEvent(&connection.socket, new tiv::rpc::client::CloseEvent);
+    QVERIFY(lost.wait(5000));
+    QCOMPARE(lost.count(), 1);
+    QVERIFY(tivtest::waitForClosed(connection.peer, 5000));
+}
+
+QTEST_GUILESS_MAIN(tst_ClientSocket)
+#include "tst_clientsocket.moc"

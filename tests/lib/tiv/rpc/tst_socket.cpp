@@ -1,0 +1,273 @@
+#include <QtTest>
+
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+#include "tiv/rpc/tiv_rpc_Server.h"
+#include "tiv/rpc/tiv_rpc_Socket.h"
+#include "tivtest_bytes.h"
+
+using tiv::rpc::Socket;
+using tivtest::hex;
+
+namespace {
+
+// Connects `socket` over a new local socket to `server`; returns the server's end, which reads through a small
+// buffer so that a peer that does not read really leaves the writer blocked.
+QLocalSocket *connectLocal(Socket &socket, QLocalServer &server)
+{
+    if (!server.isListening()) {
+        const QString name = QStringLiteral("tst_socket_%1").arg(QCoreApplication::applicationPid());
+        QLocalServer::removeServer(name);
+        if (!server.listen(name))
+            return nullptr;
+    }
+    auto *local = new QLocalSocket;
+    socket.setLocalSocket(local);
+    local->connectToServer(server.serverName());
+    if (!local->waitForConnected(5000) || !server.waitForNewConnection(5000))
+        return nullptr;
+    QLocalSocket *peer = server.nextPendingConnection();
+    peer->setReadBufferSize(128 * 1024);
+    return peer;
+}
+
+// A socket connected to a local server whose end the test reads from.
+struct LocalPair
+{
+    QLocalServer server;
+    Socket socket{QStringLiteral("tester")};
+    QLocalSocket *peer = nullptr;
+
+    bool open()
+    {
+        peer = connectLocal(socket, server);
+        return peer != nullptr;
+    }
+};
+
+QByteArray readExactly(QIODevice *device, int count, int timeoutMs = 10000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (device->bytesAvailable() < count && timer.elapsed() < timeoutMs) {
+        QSignalSpy spy(device, &QIODevice::readyRead);
+        spy.wait(50);
+    }
+    return device->read(count);
+}
+
+// A topic frame in its three chunks, with a value of `valueSize` bytes of `fill`.
+struct Frame
+{
+    QByteArray header;
+    QByteArray info;
+    QByteArray value;
+    QByteArray bytes() const { return header + info + value; }
+};
+
+Frame topicFrame(quint8 channel, char fill, int valueSize = 4, const QByteArray &info = QByteArray())
+{
+    Frame frame;
+    const quint32 length = quint32(8 + info.size() + valueSize);
+    frame.header = QByteArray(1, '\x03');
+    for (int i = 0; i < 4; ++i)
+        frame.header.append(char((length >> (8 * i)) & 0xFF));
+    frame.header += QByteArray(1, char(channel)) + hex("00 00 00");
+    const quint32 infoLength = quint32(info.size());
+    for (int i = 0; i < 4; ++i)
+        frame.header.append(char((infoLength >> (8 * i)) & 0xFF));
+    frame.info = info;
+    frame.value = QByteArray(valueSize, fill);
+    return frame;
+}
+
+} // namespace
+
+class tst_Socket : public QObject
+{
+    Q_OBJECT
+private slots:
+    void cleanup();
+
+    void idRunsFromOneAndSkipsZero();
+    void closeSocketWithoutSocketChangesNothing();
+    void localSocketTakesNewIdAndReportsIt();
+
+    void queuesBeforeFlush_data();
+    void queuesBeforeFlush();
+    void publishInfoChunkBetweenHeaderAndValue();
+
+    void closedConnectionLosesWaitingFramesForGood();
+    void blockedConnectionIsClosedAfterTimeout();
+    void slowButProgressingConnectionStaysOpen();
+};
+
+void tst_Socket::cleanup()
+{
+    tiv::rpc::Server::sendFailSocketTimeout = 1000;
+}
+
+void tst_Socket::idRunsFromOneAndSkipsZero()
+{
+    quint16 previous = Socket::Id::getNext();
+    QVERIFY(previous != 0);
+    bool wrapped = false;
+    for (int i = 0; i < 65536; ++i) {
+        const quint16 next = Socket::Id::getNext();
+        QVERIFY(next != 0);
+        if (previous == 65535) {
+            QCOMPARE(next, quint16(1));
+            wrapped = true;
+        } else {
+            QCOMPARE(next, quint16(previous + 1));
+        }
+        previous = next;
+    }
+    QVERIFY(wrapped);
+}
+
+void tst_Socket::closeSocketWithoutSocketChangesNothing()
+{
+    Socket socket(QStringLiteral("x"));
+    QSignalSpy states(&socket, &Socket::stateChanged);
+    QSignalSpy lost(&socket, &Socket::disconnected);
+    socket.closeSocket();
+    QCOMPARE(states.count(), 0);
+    QCOMPARE(lost.count(), 0);
+    QCOMPARE(socket.state(), QAbstractSocket::UnconnectedState);
+    QCOMPARE(socket.peerAddress(), QHostAddress());
+    QVERIFY(socket.errorString().isEmpty());
+}
+
+void tst_Socket::localSocketTakesNewIdAndReportsIt()
+{
+    const quint16 before = Socket::Id::getNext();
+    LocalPair pair;
+    QVERIFY(pair.open());
+    const quint16 expected = before == 65535 ? 1 : before + 1;
+    QCOMPARE(pair.socket.localPort(), expected);
+    QCOMPARE(pair.socket.peerPort(), expected);
+    QVERIFY(pair.socket.hasLocalSocket());
+    QCOMPARE(pair.socket.state(), QAbstractSocket::ConnectedState);
+
+    QSignalSpy lost(&pair.socket, &Socket::disconnected);
+    pair.socket.closeSocket();
+    QCOMPARE(lost.count(), 1);
+    QCOMPARE(pair.socket.state(), QAbstractSocket::UnconnectedState);
+    QVERIFY(!pair.socket.hasLocalSocket());
+}
+
+void tst_Socket::queuesBeforeFlush_data()
+{
+    QTest::addColumn<QList<int>>("channels"); // one frame per entry, values numbered in order
+    QTest::addColumn<bool>("enqueued");
+    QTest::addColumn<QList<int>>("written"); // indexes of the frames written, in order
+
+    QTest::newRow("latest value keeps the newest") << QList<int>{5, 5, 5} << false << QList<int>{2};
+    QTest::newRow("enqueued keeps all in order") << QList<int>{5, 5, 5} << true << QList<int>{0, 1, 2};
+    QTest::newRow("channels take turns, a channel's frames together")
+        << QList<int>{1, 2, 1} << true << QList<int>{0, 2, 1};
+    QTest::newRow("latest value per channel") << QList<int>{1, 2, 1, 2} << false << QList<int>{2, 3};
+}
+
+void tst_Socket::queuesBeforeFlush()
+{
+    QFETCH(QList<int>, channels);
+    QFETCH(bool, enqueued);
+    QFETCH(QList<int>, written);
+
+    LocalPair pair;
+    QVERIFY(pair.open());
+    QList<Frame> frames;
+    for (int i = 0; i < channels.size(); ++i) {
+        frames.append(topicFrame(quint8(channels.at(i)), char('a' + i)));
+        pair.socket.publishTopic(quint32(channels.at(i)), frames.last().header, QByteArray(), frames.last().value,
+                                 enqueued);
+    }
+    QByteArray expected;
+    for (int index : written)
+        expected += frames.at(index).bytes();
+    QCOMPARE(readExactly(pair.peer, expected.size()), expected);
+    QTest::qWait(50);
+    QCOMPARE(pair.peer->bytesAvailable(), qint64(0));
+}
+
+void tst_Socket::publishInfoChunkBetweenHeaderAndValue()
+{
+    LocalPair pair;
+    QVERIFY(pair.open());
+    const QByteArray info = hex("00 7F 00 00 01 00 00 04 D2");
+    const Frame frame = topicFrame(9, 'v', 2, info);
+    pair.socket.publishTopic(9, frame.header, frame.info, frame.value, false);
+    QCOMPARE(readExactly(pair.peer, 13 + 9 + 2), hex("03 13 00 00 00 09 00 00 00 09 00 00 00 00 7F 00 00 01 00 00 04 D2 76 76"));
+}
+
+void tst_Socket::closedConnectionLosesWaitingFramesForGood()
+{
+    LocalPair pair;
+    QVERIFY(pair.open());
+    const Frame frame = topicFrame(3, 'x');
+    pair.socket.publishTopic(3, frame.header, QByteArray(), frame.value, true);
+    pair.socket.closeSocket();
+
+    // The next connection of the same socket must not receive what was queued for the old one.
+    QLocalSocket *peer = connectLocal(pair.socket, pair.server);
+    QVERIFY(peer);
+    const Frame fresh = topicFrame(4, 'y');
+    pair.socket.publishTopic(4, fresh.header, QByteArray(), fresh.value, true);
+    QCOMPARE(readExactly(peer, fresh.bytes().size()), fresh.bytes());
+    QTest::qWait(50);
+    QCOMPARE(peer->bytesAvailable(), qint64(0));
+}
+
+void tst_Socket::blockedConnectionIsClosedAfterTimeout()
+{
+    tiv::rpc::Server::sendFailSocketTimeout = 300;
+    LocalPair pair;
+    QVERIFY(pair.open());
+    QSignalSpy lost(&pair.socket, &Socket::disconnected);
+
+    // The peer reads nothing: a large value fills every buffer, the next one waits behind it.
+    const Frame big = topicFrame(1, 'b', 32 * 1024 * 1024);
+    pair.socket.publishTopic(1, big.header, QByteArray(), big.value, true);
+    const Frame next = topicFrame(2, 'n');
+    pair.socket.publishTopic(2, next.header, QByteArray(), next.value, true);
+
+    QVERIFY(lost.wait(10000));
+    QCOMPARE(pair.socket.state(), QAbstractSocket::UnconnectedState);
+
+    // Nothing of the waiting frames is written later, not even on a connection adopted afterwards.
+    QLocalSocket *peer = connectLocal(pair.socket, pair.server);
+    QVERIFY(peer);
+    QTest::qWait(200);
+    QCOMPARE(peer->bytesAvailable(), qint64(0));
+}
+
+void tst_Socket::slowButProgressingConnectionStaysOpen()
+{
+    tiv::rpc::Server::sendFailSocketTimeout = 300;
+    LocalPair pair;
+    QVERIFY(pair.open());
+    QSignalSpy lost(&pair.socket, &Socket::disconnected);
+
+    const Frame big = topicFrame(1, 'b', 4 * 1024 * 1024);
+    pair.socket.publishTopic(1, big.header, QByteArray(), big.value, true);
+    const Frame next = topicFrame(2, 'n');
+    pair.socket.publishTopic(2, next.header, QByteArray(), next.value, true);
+
+    // The peer drains slowly, well beyond the time-out in total, but it always makes progress.
+    const int total = big.bytes().size() + next.bytes().size();
+    QByteArray received;
+    QTimer reader;
+    connect(&reader, &QTimer::timeout, [&] { received += pair.peer->read(256 * 1024); });
+    reader.start(60);
+    QTRY_COMPARE_WITH_TIMEOUT(received.size(), total, 60000);
+    QCOMPARE(lost.count(), 0);
+    QCOMPARE(received.right(next.bytes().size()), next.bytes());
+}
+
+QTEST_GUILESS_MAIN(tst_Socket)
+#include "tst_socket.moc"
