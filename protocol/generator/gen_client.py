@@ -155,6 +155,8 @@ class Topic:
 
 
 class Dispatcher:
+    """A slot that forwards to the publisher of device 0 to 3 of a family; other numbers are refused."""
+
     def __init__(self, name, number_parameter, member_pattern, text):
         if "#" not in member_pattern:
             raise TableError("dispatcher %s: member %s has no '#'" % (name, member_pattern))
