@@ -83,6 +83,16 @@ void Server::registerFunction(const QString &name, QSharedPointer<RPCFunctionBas
 void Server::unregisterFunction(const QString &name) { m_engine->unregisterFunction(name); }
 bool Server::isFunctionRegistered(const QString &name) const { return m_engine->isFunctionRegistered(name); }
 
+void Server::registerHttpGetHandler(QSharedPointer<HTTPGetHandlerBase> handler)
+{
+    m_engine->registerHttpGetHandler(handler);
+}
+
+void Server::registerCustomRequestHandler(QSharedPointer<CustomRequestHandlerBase> handler)
+{
+    m_engine->registerCustomRequestHandler(handler);
+}
+
 bool Server::listen(bool blocking) { return m_engine->listen(blocking); }
 void Server::close(bool blocking) { m_engine->close(blocking); }
 void Server::exit() { m_engine->exit(); }

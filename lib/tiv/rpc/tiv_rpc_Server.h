@@ -1,6 +1,8 @@
 #pragma once
 
 #include "tiv/rpc/tiv_rpc_ClientInfo.h"
+#include "tiv/rpc/tiv_rpc_CustomRequestHandlerBase.h"
+#include "tiv/rpc/tiv_rpc_HTTPGetHandlerBase.h"
 #include "tiv/rpc/tiv_rpc_RPCFunction.h"
 #include "tiv/rpc/tiv_rpc_TopicListener.h"
 #include "tiv/rpc/tiv_rpc_serialization_Serializable.h"
@@ -17,9 +19,10 @@ namespace server {
 class Server;
 }
 
-/// Public server of the transport: topics that clients subscribe to and publish on, and remote functions
-/// they call. Forwards everything to its engine thread and re-emits the engine's signals in its own thread;
-/// functions and server-side listeners run in the thread that created it, which must run an event loop.
+/// Public server of the transport: topics that clients subscribe to and publish on, remote functions they
+/// call, and on the same port HTTP GET and raw ("custom") requests. Forwards everything to its engine thread
+/// and re-emits the engine's signals in its own thread; functions, server-side listeners and request
+/// handlers run in the thread that created it, which must run an event loop.
 class Server : public QObject
 {
     Q_OBJECT
@@ -44,7 +47,9 @@ public:
     /// Connections whose protocol has been recognised.
     int numClientsConnected() const;
 
-    /// Throw ImproperTopicName (empty or containing "__") or TopicAlreadyExists.
+    /// Throw ImproperTopicName (empty or containing "__") or TopicAlreadyExists. A positive
+    /// sharedMemorySize lets clients on this machine take the topic's values from a shared-memory segment
+    /// of that size, rounded up to whole 4096-byte pages.
     void addTopic(const QString &name, int sharedMemorySize = 0, bool serverOnly = false);
     /// Every value reaches every subscriber.
     void addEnqueuedTopic(const QString &name, bool serverOnly = false);
@@ -64,6 +69,11 @@ public:
     void registerFunction(const QString &name, QSharedPointer<RPCFunctionBase> function);
     void unregisterFunction(const QString &name);
     bool isFunctionRegistered(const QString &name) const;
+
+    /// Replaces the handler of HTTP GET requests; null removes it (every request is then answered 404).
+    void registerHttpGetHandler(QSharedPointer<HTTPGetHandlerBase> handler);
+    /// Replaces the handler of custom requests; null removes it (nothing is answered then).
+    void registerCustomRequestHandler(QSharedPointer<CustomRequestHandlerBase> handler);
 
 public slots:
     /// Not blocking: true once the request is handed over (failures arrive as serverError then closed).

@@ -9,6 +9,11 @@
 
 #include <exception>
 
+#ifdef Q_OS_LINUX
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
+#endif
+
 namespace tiv {
 namespace rpc {
 
@@ -214,13 +219,30 @@ void Socket::publishTopic(quint32 channel, const QByteArray &header, const QByte
     queue->append(data);
 }
 
+qint64 Socket::untakenBytes() const
+{
+    qint64 bytes = m_device->bytesToWrite();
+#ifdef Q_OS_LINUX
+    // The kernel takes up to megabytes at once and reports room again only when much of it has drained; a
+    // peer that keeps reading slowly empties that queue long before the socket's own count goes down.
+    const qintptr descriptor = m_tcpSocket ? m_tcpSocket->socketDescriptor() : m_localSocket->socketDescriptor();
+    int queued = 0;
+    if (descriptor >= 0 && ::ioctl(int(descriptor), SIOCOUTQ, &queued) == 0)
+        bytes += queued;
+#endif
+    return bytes;
+}
+
 void Socket::topicEvent()
 {
     if (m_device && m_device->bytesToWrite() > 0) {
-        const qint64 unwritten = m_device->bytesToWrite();
-        if (!m_blockedSince.isValid() || unwritten < m_blockedBytes) {
+        // Compared with the last look, not the least seen: an answer written meanwhile adds bytes, and what
+        // drains after it is progress all the same.
+        const qint64 unwritten = untakenBytes();
+        const bool progressed = unwritten < m_blockedBytes;
+        m_blockedBytes = unwritten;
+        if (!m_blockedSince.isValid() || progressed) {
             m_blockedSince.start();
-            m_blockedBytes = unwritten;
         } else if (m_blockedSince.elapsed() > Server::sendFailSocketTimeout) {
             m_blockedSince.invalidate();
             closeSocket();

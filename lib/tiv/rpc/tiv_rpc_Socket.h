@@ -127,6 +127,9 @@ private:
     void adoptDevice(QIODevice *device);
     void onHeldSocketStateChanged(QAbstractSocket::SocketState state);
     void reportError(QAbstractSocket::SocketError socketError);
+    /// Bytes handed to the device that the peer has not taken yet, the kernel's send queue included where
+    /// the platform tells it: what the send time-out watches for progress.
+    qint64 untakenBytes() const;
     bool readHeader();
     bool readBody();
     void refuseFrame(const QString &reason);

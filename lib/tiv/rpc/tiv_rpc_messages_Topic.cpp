@@ -8,6 +8,12 @@ namespace tiv {
 namespace rpc {
 namespace messages {
 
+namespace {
+// An IPv4 publisher: the stream's protocol byte 0, the address and the port, both big-endian.
+constexpr quint32 ipv4InfoLength = 9;
+constexpr char ipv4Protocol = 0;
+} // namespace
+
 QByteArray Topic::encode(unsigned int channelId, int infoLength, int valueLength)
 {
     const quint32 bodyLength = Frame::topicFixedSize + quint32(infoLength) + quint32(valueLength);
@@ -35,9 +41,15 @@ bool Topic::decode(const QByteArray &body, unsigned int *channelId, ClientInfo *
         *publisher = ClientInfo(QHostAddress(), -1);
         return true;
     }
-    const QByteArray info =
-        QByteArray::fromRawData(body.constData() + Frame::topicFixedSize, int(infoLength));
-    QDataStream stream(info);
+    const char *info = body.constData() + Frame::topicFixedSize;
+    if (infoLength == ipv4InfoLength && info[0] == ipv4Protocol) {
+        // What the server writes for every IPv4 peer, read without a stream: this runs once per value.
+        publisher->address = QHostAddress(qFromBigEndian<quint32>(info + 1));
+        publisher->port = qFromBigEndian<qint32>(info + 5);
+        return true;
+    }
+    const QByteArray infoBytes = QByteArray::fromRawData(info, int(infoLength));
+    QDataStream stream(infoBytes);
     // The name stays: ClientInfo's reader leaves it alone.
     stream >> *publisher;
     return true;

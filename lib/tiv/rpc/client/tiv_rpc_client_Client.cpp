@@ -4,15 +4,18 @@
 #include "tiv/rpc/client/tiv_rpc_client_Serializer.h"
 #include "tiv/rpc/client/tiv_rpc_client_Socket.h"
 #include "tiv/rpc/tiv_rpc_NotifierBase.h"
+#include "tiv/rpc/tiv_rpc_SharedMemorySegment.h"
 #include "tiv/rpc/tiv_rpc_TopicListener.h"
 #include "tiv/rpc/tiv_rpc_common.h"
 #include "tiv/rpc/tiv_rpc_messages_RPCRequest.h"
 #include "tiv/rpc/tiv_rpc_messages_RegisterChannel.h"
 #include "tiv/rpc/tiv_rpc_messages_Topic.h"
 #include "tiv/rpc/tiv_rpc_messages_UnregisterChannel.h"
+#include "tiv/rpc/tiv_rpc_serialization_LocalTopic.h"
 #include "tiv/rpc/tiv_rpc_serialization_VersionInfo.h"
 
 #include <QCoreApplication>
+#include <QSharedMemory>
 #include <QTimer>
 
 #include <climits>
@@ -21,6 +24,8 @@
 namespace tiv {
 namespace rpc {
 namespace client {
+
+using configuration::LocalChannelFlag;
 
 namespace {
 constexpr int maxExpectedGreetingLength = 1024;
@@ -280,6 +285,10 @@ void Client::on_disconnected()
         QMutexLocker lock(&m_listenerLock);
         m_configurationReceived = false;
     }
+    {
+        QMutexLocker lock(&m_engineLock);
+        m_sharedMemory.clear();
+    }
     const ErrorCode reason = ErrorCode(m_disconnectReason.fetchAndStoreOrdered(NoError));
     emit disconnected(reason);
     QCoreApplication::postEvent(this, new QEvent(StartAutoReconnectEventType));
@@ -289,8 +298,10 @@ void Client::on_connectTimer_timeout()
 {
     if (!m_connectPhase.testAndSetOrdered(1, 0))
         return;
-    disconnectFromServer();
+    // Announce the time-out before closing: the close is reported from the engine thread and must
+    // not overtake it on its way to the facade.
     emit disconnected(NoConnection);
+    disconnectFromServer();
     QCoreApplication::postEvent(this, new QEvent(StartAutoReconnectEventType));
 }
 
@@ -360,6 +371,9 @@ void Client::handleEvent(QEvent *event)
         delivery->listener->listen(*delivery->data, delivery->publisher, delivery->code);
         break;
     }
+    case LatestDeliveries::Event::Type:
+        m_latestDeliveries.deliver(*static_cast<LatestDeliveries::Event *>(event));
+        break;
     case SetNameEvent::Type: {
         QMutexLocker lock(&m_engineLock);
         if (m_socket)
@@ -391,13 +405,107 @@ void Client::registerChannel(quint32 id, bool subscribe)
 {
     if (!m_configurationReceived)
         return;
-    if (subscribe) {
-        if (!m_configuration.contains(id))
-            throw Exception(NoSuchTopic, QString::number(id));
-        sendToSocket(new RegisterChannelEvent(messages::RegisterChannel::encode(id)));
-    } else {
-        sendToSocket(new UnregisterChannelEvent(messages::UnregisterChannel::encode(id)));
+    if (subscribe && !m_configuration.contains(id))
+        throw Exception(NoSuchTopic, QString::number(id));
+    // On a local connection a shared-memory topic is subscribed through its twin, which carries the notices.
+    quint32 channel = id;
+    if (usesSharedMemory(id)) {
+        channel = id | LocalChannelFlag;
+        QMutexLocker lock(&m_engineLock);
+        if (subscribe)
+            prepareSharedMemory(id);
+        else
+            m_sharedMemory.remove(id);
     }
+    if (subscribe)
+        sendToSocket(new RegisterChannelEvent(messages::RegisterChannel::encode(channel)));
+    else
+        sendToSocket(new UnregisterChannelEvent(messages::UnregisterChannel::encode(channel)));
+}
+
+bool Client::usesSharedMemory(quint32 id) const
+{
+    QMutexLocker lock(&m_engineLock);
+    return m_socket && m_socket->hasLocalSocket() && m_configuration.contains(id | LocalChannelFlag);
+}
+
+void Client::prepareSharedMemory(quint32 id)
+{
+    if (m_sharedMemory.contains(id))
+        return;
+    SharedMemInfo &entry = m_sharedMemory[id];
+    const QString key = m_configuration.item(id).sharedMemKey();
+    if (key.isEmpty())
+        return;
+    auto memory = QSharedPointer<QSharedMemory>::create(key);
+    if (!memory->attach(QSharedMemory::ReadWrite)) {
+        emit log(tr("Error attaching to shared mem %1: %2").arg(key, memory->errorString()), 1);
+        return;
+    }
+    entry.memory = memory;
+}
+
+bool Client::publishThroughSharedMemory(quint32 id, const QByteArray &serData)
+{
+    if (!usesSharedMemory(id))
+        return false;
+    QMutexLocker lock(&m_engineLock);
+    if (!m_socket)
+        return false;
+    prepareSharedMemory(id);
+    SharedMemInfo &entry = m_sharedMemory[id];
+    if (!entry.memory)
+        return false;
+    if (!SharedMemorySegment::fits(*entry.memory, serData.size())) {
+        emit log(QStringLiteral("shared memory too small %1").arg(id), 1);
+        return false;
+    }
+    if (!SharedMemorySegment::write(*entry.memory, serData))
+        return false;
+    ++entry.serial;
+    const QByteArray notice = Serializer::serializeData(
+        serialization::LocalTopic(true, quint32(entry.serial), entry.memory->key(), serData.size()));
+    const quint32 twin = id | LocalChannelFlag;
+    m_socket->publishTopic(twin, messages::Topic::encode(twin, 0, notice.size()), QByteArray(), notice, false);
+    return true;
+}
+
+ErrorCode Client::readLocalNotice(quint32 id, const QByteArray &notice, serialization::Serializable &payload)
+{
+    serialization::LocalTopic announced;
+    try {
+        Serializer::deserializeData(notice, announced);
+    } catch (const Exception &e) {
+        return e.errorCode();
+    }
+    if (announced.key.isEmpty())
+        return WrongDataFormat;
+    QSharedPointer<QSharedMemory> memory;
+    {
+        QMutexLocker lock(&m_engineLock);
+        memory = m_sharedMemory.value(id).memory;
+    }
+    // Without a segment there is nothing to read: the listener learns that, not a default value as if it were one.
+    if (!memory)
+        return LocalTopicNullData;
+    QByteArray value;
+    const ErrorCode code = SharedMemorySegment::read(*memory, &value);
+    if (code != NoError)
+        return code;
+    if (value.isEmpty())
+        return LocalTopicNullData;
+    {
+        QMutexLocker lock(&m_engineLock);
+        const auto entry = m_sharedMemory.find(id);
+        if (entry != m_sharedMemory.end())
+            entry->serial = int(announced.serialNumber);
+    }
+    try {
+        Serializer::deserializeData(value, payload);
+    } catch (const Exception &e) {
+        return e.errorCode();
+    }
+    return NoError;
 }
 
 void Client::registerTopicListener(const QString &name, const QSharedPointer<TopicListenerBase> &listener)
@@ -441,10 +549,12 @@ void Client::on_topicReceived(quint32 id, const ClientInfo &source, const QByteA
     try {
         if (!m_configuration.setData(id, data, source))
             return;
+        // A notice on a local twin belongs to the twin's topic.
+        const quint32 topicId = id & ~LocalChannelFlag;
         ListenerPtr listener;
         {
             QMutexLocker lock(&m_listenerLock);
-            listener = m_listeners.value(id);
+            listener = m_listeners.value(topicId);
         }
         if (!listener)
             return;
@@ -452,12 +562,21 @@ void Client::on_topicReceived(quint32 id, const ClientInfo &source, const QByteA
         if (!payload)
             return;
         ErrorCode code = NoError;
-        try {
-            Serializer::deserializeData(data, *payload);
-        } catch (const Exception &e) {
-            code = e.errorCode();
+        if (id & LocalChannelFlag) {
+            code = readLocalNotice(topicId, data, *payload);
+        } else {
+            try {
+                Serializer::deserializeData(data, *payload);
+            } catch (const Exception &e) {
+                code = e.errorCode();
+            }
         }
-        QCoreApplication::postEvent(this, new ListenTopicEvent(listener, payload, source, code));
+        // Every value of an enqueued channel reaches the listener; a latest-value channel drops its oldest
+        // waiting values for a listener that falls behind, so values neither pile up nor go stale.
+        if (m_configuration.isEnqueuedTopic(id))
+            QCoreApplication::postEvent(this, new ListenTopicEvent(listener, payload, source, code));
+        else
+            QCoreApplication::postEvent(this, m_latestDeliveries.add(id, {listener, payload, source, code}));
     } catch (const std::exception &e) {
         emit log(QStringLiteral("Topic value on channel %1 dropped: %2").arg(id).arg(QString::fromLatin1(e.what())), 0);
     }
@@ -488,6 +607,8 @@ void Client::publishTopic(const QString &name, const serialization::Serializable
 
 void Client::on_topicDataSerialized(quint32 id, const QByteArray &serData)
 {
+    if (publishThroughSharedMemory(id, serData))
+        return;
     const QByteArray header = messages::Topic::encode(id, 0, serData.size());
     const bool enqueued = m_configuration.isEnqueuedTopic(id);
     QMutexLocker lock(&m_engineLock);
@@ -502,7 +623,9 @@ void Client::invoke(const QString &name, const serialization::SerializablePtrCon
 {
     if (!param || !result)
         return;
-    if (!isConnected())
+    // Until the server has answered our greeting, it would read a request that arrives with the greeting as
+    // part of it, and the call would be lost.
+    if (!isConnected() || !m_configurationReceived)
         throw Exception(NoConnection);
     const quint32 sequenceNumber = m_sequenceNumber;
     auto *request = new PendingRequest(name, sequenceNumber, blocking, result, m_msTimeout);

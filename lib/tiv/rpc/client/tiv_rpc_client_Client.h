@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tiv/rpc/client/tiv_rpc_client_LatestDeliveries.h"
 #include "tiv/rpc/client/tiv_rpc_client_SequenceNumber.h"
 #include "tiv/rpc/tiv_rpc_ClientInfo.h"
 #include "tiv/rpc/tiv_rpc_Exception.h"
@@ -19,6 +20,7 @@
 
 #include <atomic>
 
+class QSharedMemory;
 class QTimer;
 
 namespace tiv {
@@ -34,14 +36,24 @@ class Serializer;
 class Socket;
 
 /// Engine behind tiv::rpc::Client: runs the connection life cycle in a thread of its own, keeps the server's
-/// channel configuration and the topic listeners, publishes topics and makes remote calls. The object itself,
-/// its timers and every listener and notifier call stay in the thread that created it.
+/// channel configuration and the topic listeners, publishes topics (through shared memory where a server on
+/// this machine offers it) and makes remote calls. The object itself, its timers and every listener and
+/// notifier call stay in the thread that created it.
 class Client : public QThread
 {
     Q_OBJECT
 public:
     static constexpr QEvent::Type StartAutoReconnectEventType = QEvent::Type(1000);
     static constexpr QEvent::Type StopConnectTimerEventType = QEvent::Type(1002);
+
+    /// The segment of one shared-memory topic on the current local connection.
+    struct SharedMemInfo
+    {
+        /// Serial number of the last value written or read.
+        int serial = 0;
+        /// Null when the topic has no segment or attaching to it failed.
+        QSharedPointer<QSharedMemory> memory;
+    };
 
     /// Starts a connection attempt in the creating thread.
     class ConnectToHostEvent : public QEvent
@@ -187,6 +199,14 @@ private:
     void sendToSocket(QEvent *event);
     /// Subscribes or unsubscribes a channel while the current connection is configured; listener lock held.
     void registerChannel(quint32 id, bool subscribe);
+    /// Whether topic `id` travels through shared memory: a local connection and a topic with a local twin.
+    bool usesSharedMemory(quint32 id) const;
+    /// Attaches to the segment of topic `id` unless that was tried before on this connection; engine lock held.
+    void prepareSharedMemory(quint32 id);
+    /// Writes a value into its topic's segment and queues the notice; false when it must go as a frame.
+    bool publishThroughSharedMemory(quint32 id, const QByteArray &serData);
+    /// Reads the value a notice on the local twin of topic `id` announces into the payload.
+    ErrorCode readLocalNotice(quint32 id, const QByteArray &notice, serialization::Serializable &payload);
     void abandonPendingRequests();
     void notify(const QString &name, const serialization::SerializablePtr &result, ErrorCode code);
 
@@ -213,6 +233,8 @@ private:
     QMap<quint32, ListenerPtr> m_listeners;
     QMap<QString, ListenerPtr> m_listenersByName;
     mutable QMutex m_listenerLock;
+    // Values of latest-value channels waiting for their listener, a few per channel at most.
+    LatestDeliveries m_latestDeliveries;
 
     QTimer *m_connectTimer = nullptr;
     // Set while a connection attempt waits for its configuration; both its end and the time-out race for it.
@@ -227,6 +249,8 @@ private:
     std::atomic<int> m_reconnectInterval{-1};
     QTimer *m_reconnectTimer = nullptr;
     std::atomic<bool> m_localIPCEnabled{true};
+    // Segments of the current local connection, by topic id; engine lock.
+    QMap<quint32, SharedMemInfo> m_sharedMemory;
 };
 
 } // namespace client

@@ -222,6 +222,8 @@ void Impl::startConnection(ServerThread *thread)
             Qt::DirectConnection);
     connect(thread, &ServerThread::rpcRequestReceived, this, &Impl::on_serverThread_rpcRequestReceived);
     connect(thread, &ServerThread::rpcClientReady, this, &Impl::on_serverThread_rpcClientReady);
+    connect(thread, &ServerThread::httpGetRequestReceived, this, &Impl::on_serverThread_httpGetRequestReceived);
+    connect(thread, &ServerThread::customRequestReceived, this, &Impl::on_serverThread_customRequestReceived);
     connect(thread, &ServerThread::log, this, &Impl::log);
     thread->start();
 }
@@ -266,11 +268,9 @@ void Impl::on_serverThread_topicReceived(unsigned int id, const ClientInfo &sour
     bool enqueued = false;
     {
         QMutexLocker lock(m_configuration->mutex());
-        if (!m_configuration->contains(id))
+        if (!acceptsClientPublication(id))
             return;
         configuration::Item &item = m_configuration->itemRef(id);
-        if (item.isServerOnly())
-            return;
         item.setData(value, source);
         enqueued = item.isEnqueued();
     }
@@ -278,23 +278,37 @@ void Impl::on_serverThread_topicReceived(unsigned int id, const ClientInfo &sour
     emit topicReceived(id, source, serSource, value);
 }
 
+bool Impl::acceptsClientPublication(unsigned int id) const
+{
+    if (!m_configuration->contains(id) || m_configuration->itemRef(id).isServerOnly())
+        return false;
+    // A notice on a local twin publishes on its topic, so the topic's own rule applies.
+    const unsigned int topicId = id & ~configuration::LocalChannelFlag;
+    return !(id & configuration::LocalChannelFlag) || !m_configuration->contains(topicId) ||
+           !m_configuration->itemRef(topicId).isServerOnly();
+}
+
 void Impl::on_serverThread_channelRegistered(ServerThread *thread, unsigned int id)
 {
+    {
+        // Subscribing and replaying the stored value happen under the configuration lock, which a
+        // publication holds while it stores its value and hands it to the subscribers: a value is
+        // either replayed or sent to this subscriber, never both, and never overtaken by an older one.
+        QMutexLocker lock(m_configuration->mutex());
+        if (!thread->addChannel(id))
+            return;
+        if (m_configuration->contains(id)) {
+            const configuration::Item &item = m_configuration->itemRef(id);
+            if (item.isInitialized()) {
+                ClientInfo publisher;
+                const QByteArray data = item.data(&publisher);
+                const QByteArray serPublisher = serialized(publisher);
+                thread->publishTopic(id, messages::Topic::encode(id, serPublisher.size(), data.size()),
+                                     serPublisher, data, item.isEnqueued());
+            }
+        }
+    }
     emit channelRegistered(id, thread->peer());
-
-    // Replay the stored value to this subscriber alone. Queued under the configuration lock, so a
-    // newer value recorded meanwhile cannot be overtaken by this older one.
-    QMutexLocker lock(m_configuration->mutex());
-    if (!m_configuration->contains(id))
-        return;
-    const configuration::Item &item = m_configuration->itemRef(id);
-    if (!item.isInitialized())
-        return;
-    ClientInfo publisher;
-    const QByteArray data = item.data(&publisher);
-    const QByteArray serPublisher = serialized(publisher);
-    thread->publishTopic(id, messages::Topic::encode(id, serPublisher.size(), data.size()), serPublisher, data,
-                         item.isEnqueued());
 }
 
 void Impl::on_serverThread_channelUnregistered(ServerThread *thread, unsigned int id)
@@ -310,6 +324,19 @@ void Impl::on_serverThread_rpcClientReady(ServerThread *thread)
     }
     QMutexLocker lock(&m_configurationFrameLock);
     thread->sendConfiguration(m_configurationFrame);
+}
+
+void Impl::on_serverThread_httpGetRequestReceived(ServerThread *thread, const QString &request, const QString &host,
+                                                  const ClientInfo &peer)
+{
+    // The thread is still alive: its finish notice is queued behind this one.
+    emit httpGetRequestReceived(request, host, thread->handle(), peer);
+}
+
+void Impl::on_serverThread_customRequestReceived(ServerThread *thread, const QByteArray &request,
+                                                 const ClientInfo &peer)
+{
+    emit customRequestReceived(request, thread->handle(), peer);
 }
 
 void Impl::on_configuration_changed()
@@ -332,15 +359,39 @@ void Impl::publishTopic(unsigned int id, const QByteArray &header, const QByteAr
         thread->publishTopic(id, header, serSource, data, enqueued);
 }
 
-void Impl::sendRPCResponse(const QByteArray &frame, quintptr receiver)
+void Impl::publishTopicToLocalSubscribers(unsigned int id, const QByteArray &header, const QByteArray &serSource,
+                                          const QByteArray &data, bool enqueued)
+{
+    QMutexLocker lock(&m_connectionsLock);
+    for (ServerThread *thread : qAsConst(m_connections))
+        thread->publishTopicToLocalSubscriber(id, header, serSource, data, enqueued);
+}
+
+template <typename Send>
+void Impl::answer(quintptr receiver, Send send)
 {
     QMutexLocker lock(&m_connectionsLock);
     for (ServerThread *thread : qAsConst(m_connections)) {
         if (thread->handle() == receiver) {
-            thread->sendRPCResponse(frame);
+            send(thread);
             return;
         }
     }
+}
+
+void Impl::sendRPCResponse(const QByteArray &frame, quintptr receiver)
+{
+    answer(receiver, [&](ServerThread *thread) { thread->sendRPCResponse(frame); });
+}
+
+void Impl::sendHTTPResponse(const QString &header, const QByteArray &page, quintptr receiver)
+{
+    answer(receiver, [&](ServerThread *thread) { thread->sendHTTPResponse(header, page); });
+}
+
+void Impl::sendCustomRequestResponse(const QByteArray &response, quintptr receiver)
+{
+    answer(receiver, [&](ServerThread *thread) { thread->sendCustomRequestResponse(response); });
 }
 
 } // namespace server

@@ -77,8 +77,13 @@ public:
     /// Queues a topic frame on every connection that subscribed `id`. Any thread.
     void publishTopic(unsigned int id, const QByteArray &header, const QByteArray &serSource, const QByteArray &data,
                       bool enqueued);
-    /// Sends an answer to the connection with that handle, if it still exists. Any thread.
+    /// Queues a topic frame on every connection that subscribed only the local twin of `id`. Any thread.
+    void publishTopicToLocalSubscribers(unsigned int id, const QByteArray &header, const QByteArray &serSource,
+                                        const QByteArray &data, bool enqueued);
+    // Send an answer to the connection with that handle, if it still exists. Any thread.
     void sendRPCResponse(const QByteArray &frame, quintptr receiver);
+    void sendHTTPResponse(const QString &header, const QByteArray &page, quintptr receiver);
+    void sendCustomRequestResponse(const QByteArray &response, quintptr receiver);
     /// Ends every connection and waits for their threads. Engine thread, with no engine lock held.
     void disconnectAllClients();
 
@@ -99,6 +104,9 @@ signals:
     void closed();
     void numClientsConnectedChanged(int num);
     void log(const QString &message, int level);
+    void httpGetRequestReceived(const QString &request, const QString &host, quintptr receiver,
+                                const tiv::rpc::ClientInfo &client);
+    void customRequestReceived(const QByteArray &request, quintptr receiver, const tiv::rpc::ClientInfo &client);
 
 protected:
     void customEvent(QEvent *event) override;
@@ -118,6 +126,10 @@ private slots:
     void on_serverThread_channelRegistered(tiv::rpc::server::ServerThread *thread, unsigned int id);
     void on_serverThread_channelUnregistered(tiv::rpc::server::ServerThread *thread, unsigned int id);
     void on_serverThread_rpcClientReady(tiv::rpc::server::ServerThread *thread);
+    void on_serverThread_httpGetRequestReceived(tiv::rpc::server::ServerThread *thread, const QString &request,
+                                                const QString &host, const tiv::rpc::ClientInfo &peer);
+    void on_serverThread_customRequestReceived(tiv::rpc::server::ServerThread *thread, const QByteArray &request,
+                                               const tiv::rpc::ClientInfo &peer);
 
 private:
     void listen(const ListenEvent &request);
@@ -125,6 +137,12 @@ private:
     void close();
     void disconnectClient(const QHostAddress &peerAddress, quint16 peerPort);
     void startConnection(ServerThread *thread);
+    /// Runs `send` on the connection with that handle while the connection list is locked.
+    template <typename Send>
+    void answer(quintptr receiver, Send send);
+    /// Whether a client may publish on `id`: the channel exists and neither it nor, for a local twin, its
+    /// topic is server-only. The caller holds the configuration lock.
+    bool acceptsClientPublication(unsigned int id) const;
 
     QTcpServer *m_tcpServer;
     QLocalServer *m_localServer;

@@ -1,5 +1,6 @@
 #include "tiv/rpc/server/tiv_rpc_server_Server.h"
 
+#include "tiv/rpc/server/tiv_rpc_server_HttpResponse.h"
 #include "tiv/rpc/server/tiv_rpc_server_Impl.h"
 #include "tiv/rpc/tiv_rpc_common.h"
 #include "tiv/rpc/tiv_rpc_messages_RPCResponse.h"
@@ -95,6 +96,33 @@ public:
     const ClientInfo publisher;
     const ErrorCode code;
 };
+
+/// An HTTP GET request waiting for the handler in the engine object's thread.
+class InvokeHttpGetHandlerEvent : public QEvent
+{
+public:
+    InvokeHttpGetHandlerEvent(const QUrl &url, const QString &host, quintptr receiver, const ClientInfo &client)
+        : QEvent(Server::InvokeHttpGetHandlerEventType), url(url), host(host), receiver(receiver), client(client)
+    {
+    }
+    const QUrl url;
+    const QString host;
+    const quintptr receiver;
+    const ClientInfo client;
+};
+
+/// A custom request waiting for the handler in the engine object's thread.
+class InvokeCustomRequestHandlerEvent : public QEvent
+{
+public:
+    InvokeCustomRequestHandlerEvent(const QByteArray &request, quintptr receiver, const ClientInfo &client)
+        : QEvent(Server::InvokeCustomRequestHandlerEventType), request(request), receiver(receiver), client(client)
+    {
+    }
+    const QByteArray request;
+    const quintptr receiver;
+    const ClientInfo client;
+};
 } // namespace
 
 ClientInfo Server::serverInfo()
@@ -110,7 +138,7 @@ QByteArray Server::serializedServerInfo()
 }
 
 Server::Server(QObject *parent)
-    : QThread(parent), m_instanceId(nextInstanceId()), m_greeting(QStringLiteral("TIV RPC Server %1").arg(getLibraryVersionString()))
+    : QThread(parent), m_instanceId(nextInstanceId()), m_sharedMemory(m_instanceId), m_greeting(QStringLiteral("TIV RPC Server %1").arg(getLibraryVersionString()))
 {
     setObjectName(QStringLiteral("tiv::rpc::server::Server"));
     registerMetaTypes();
@@ -177,6 +205,8 @@ void Server::buildListener()
     connect(impl, &Impl::listenIgnored, this, &Server::on_listenIgnored, Qt::DirectConnection);
     connect(impl, &Impl::closed, this, &Server::on_closed, Qt::DirectConnection);
     connect(impl, &Impl::rpcRequestReceived, this, &Server::on_rpcRequestReceived, Qt::DirectConnection);
+    connect(impl, &Impl::httpGetRequestReceived, this, &Server::on_httpGetRequestReceived, Qt::DirectConnection);
+    connect(impl, &Impl::customRequestReceived, this, &Server::on_customRequestReceived, Qt::DirectConnection);
     connect(impl, &Impl::topicReceived, this, &Server::on_topicReceived, Qt::DirectConnection);
     connect(impl, &Impl::channelRegistered, this, &Server::on_channelRegistered, Qt::DirectConnection);
     connect(impl, &Impl::channelUnregistered, this, &Server::on_channelUnregistered, Qt::DirectConnection);
@@ -240,6 +270,7 @@ void Server::exit()
     quit();
     if (QThread::currentThread() != this)
         wait();
+    m_sharedMemory.clear();
     {
         QMutexLocker lock(&m_functionsLock);
         m_functions.clear();
@@ -300,14 +331,23 @@ void Server::setGreeting(const QString &greeting)
 
 void Server::addTopic(const QString &name, int sharedMemorySize, bool serverOnly, bool permanent, bool enqueued)
 {
-    // Shared-memory segments are not offered: such a topic travels through the connections like any other.
     if (name.isEmpty() || name.contains(nameSeparator))
         throw Exception(ImproperTopicName);
     QMutexLocker lock(m_configuration.mutex());
     if (m_configuration.contains(name))
         throw Exception(TopicAlreadyExists);
     const unsigned int id = m_configuration.nextId();
-    m_configuration.addItem(id, name, serverOnly, permanent, enqueued, QString());
+    QString sharedMemKey;
+    if (sharedMemorySize > 0) {
+        QString failure;
+        sharedMemKey = m_sharedMemory.create(id, name, sharedMemorySize, &failure);
+        // Only a segment that exists is announced; without one the topic travels like any other.
+        if (sharedMemKey.isEmpty())
+            emit log(QStringLiteral("shared memory for %1 not created: %2").arg(name, failure), 1);
+        else
+            m_configuration.addItem(id | LocalChannelFlag, name, false, false, false, QString());
+    }
+    m_configuration.addItem(id, name, serverOnly, permanent, enqueued, sharedMemKey);
     m_configuration.addItem(id | InfoChannelFlag, name, true, true, false, QString());
     publishSubscriberSet(id, m_configuration.item(id).registeredClients());
 }
@@ -349,21 +389,54 @@ void Server::publishTopic(unsigned int id, const serialization::SerializablePtrC
 
 void Server::on_topicDataSerialized(unsigned int id, const QByteArray &serData)
 {
+    publishTopicLocal(id, serverInfo(), serializedServerInfo(), serData);
     deliverToSubscribers(id, serverInfo(), serializedServerInfo(), serData);
+}
+
+void Server::publishTopicLocal(unsigned int id, const ClientInfo &publisher, const QByteArray &serPublisher,
+                               const QByteArray &serData)
+{
+    if (!isListening())
+        return;
+    QByteArray notice;
+    switch (m_sharedMemory.write(id, serData, &notice)) {
+    case SharedMemoryTopics::WriteResult::NoSegment:
+        return;
+    case SharedMemoryTopics::WriteResult::Written:
+        deliverToSubscribers(id | LocalChannelFlag, publisher, serPublisher, notice);
+        return;
+    case SharedMemoryTopics::WriteResult::TooSmall:
+        break;
+    }
+    emit log(QStringLiteral("shared memory too small: %1").arg(id), 1);
+    // The value still reaches the local subscribers, as an ordinary frame of the topic.
+    const bool enqueued = m_configuration.isEnqueuedTopic(id);
+    QMutexLocker lock(&m_generalLock);
+    if (m_impl && m_impl->isListening())
+        m_impl->publishTopicToLocalSubscribers(id, messages::Topic::encode(id, serPublisher.size(), serData.size()),
+                                               serPublisher, serData, enqueued);
+}
+
+ErrorCode Server::takeLocalNotice(unsigned int id, const ClientInfo &source, const QByteArray &serSource,
+                                  const QByteArray &notice, QByteArray *value)
+{
+    const ErrorCode code = m_sharedMemory.read(id, notice, value);
+    if (code == NoError)
+        deliverToSubscribers(id, source, serSource, *value);
+    return code;
 }
 
 void Server::deliverToSubscribers(unsigned int id, const ClientInfo &publisher, const QByteArray &serPublisher,
                                   const QByteArray &serData)
 {
-    bool enqueued = false;
-    {
-        QMutexLocker lock(m_configuration.mutex());
-        if (!m_configuration.contains(id))
-            return;
-        configuration::Item &item = m_configuration.itemRef(id);
-        item.setData(serData, publisher);
-        enqueued = item.isEnqueued();
-    }
+    // Storing the value and handing it to the subscribers is one step under the configuration lock,
+    // so a subscription in between cannot get it twice (once replayed, once sent).
+    QMutexLocker configurationLock(m_configuration.mutex());
+    if (!m_configuration.contains(id))
+        return;
+    configuration::Item &item = m_configuration.itemRef(id);
+    item.setData(serData, publisher);
+    const bool enqueued = item.isEnqueued();
     QMutexLocker lock(&m_generalLock);
     if (m_impl && m_impl->isListening())
         m_impl->publishTopic(id, messages::Topic::encode(id, serPublisher.size(), serData.size()), serPublisher,
@@ -418,21 +491,36 @@ void Server::on_clientDisconnected(const ClientInfo &info, const QList<unsigned 
 void Server::on_topicReceived(unsigned int id, const ClientInfo &source, const QByteArray &serSource,
                               const QByteArray &serData)
 {
+    if ((id & LocalChannelFlag) && !(id & InfoChannelFlag)) {
+        const unsigned int topicId = id & ~LocalChannelFlag;
+        QByteArray value;
+        const ErrorCode code = takeLocalNotice(topicId, source, serSource, serData, &value);
+        decodeForServerListener(topicId, source, value, code);
+        return;
+    }
+    publishTopicLocal(id, source, serSource, serData);
+    decodeForServerListener(id, source, serData, NoError);
+}
+
+void Server::decodeForServerListener(unsigned int id, const ClientInfo &publisher, const QByteArray &serData,
+                                     ErrorCode code)
+{
     const QSharedPointer<TopicListenerBase> listener = topicListener(id);
     if (!listener)
         return;
     const serialization::SerializablePtr data = listener->createData();
     if (!data)
         return;
-    ErrorCode code = NoError;
     try {
         Serializer::deserializeData(serData, *data);
     } catch (const Exception &e) {
-        code = e.errorCode();
+        if (code == NoError)
+            code = e.errorCode();
     } catch (...) {
-        code = WrongDataFormat;
+        if (code == NoError)
+            code = WrongDataFormat;
     }
-    QCoreApplication::postEvent(this, new ListenTopicEvent(listener, data, source, code));
+    QCoreApplication::postEvent(this, new ListenTopicEvent(listener, data, publisher, code));
 }
 
 void Server::deliverToServerListener(unsigned int id, const serialization::SerializablePtrConst &data,
@@ -465,7 +553,7 @@ void Server::registerTopicListener(const QString &name, const QSharedPointer<Top
         // The new listener receives the stored value at once.
         ClientInfo publisher;
         const QByteArray stored = m_configuration.data(id, &publisher);
-        on_topicReceived(id, publisher, serialized(publisher), stored);
+        decodeForServerListener(id, publisher, stored, NoError);
     }
     emit registeredTopicListener(name, serverInfo());
 }
@@ -560,6 +648,63 @@ void Server::on_rpcRequestReceived(const QString &name, quint32 seqNum, const QB
     QCoreApplication::postEvent(this, new InvokeRpcFunctionEvent(name, seqNum, function, param, result, receiver, client));
 }
 
+void Server::registerHttpGetHandler(const QSharedPointer<HTTPGetHandlerBase> &handler)
+{
+    QMutexLocker lock(&m_httpGetHandlerLock);
+    m_httpGetHandler = handler;
+}
+
+void Server::registerCustomRequestHandler(const QSharedPointer<CustomRequestHandlerBase> &handler)
+{
+    QMutexLocker lock(&m_customRequestHandlerLock);
+    m_customRequestHandler = handler;
+}
+
+void Server::on_httpGetRequestReceived(const QString &request, const QString &host, quintptr receiver,
+                                       const ClientInfo &client)
+{
+    QCoreApplication::postEvent(
+        this, new InvokeHttpGetHandlerEvent(QUrl(request, QUrl::TolerantMode), host, receiver, client));
+}
+
+void Server::on_customRequestReceived(const QByteArray &request, quintptr receiver, const ClientInfo &client)
+{
+    QCoreApplication::postEvent(this, new InvokeCustomRequestHandlerEvent(request, receiver, client));
+}
+
+void Server::invokeHttpGetHandler(const QUrl &url, const QString &host, quintptr receiver, const ClientInfo &client)
+{
+    QSharedPointer<HTTPGetHandlerBase> handler;
+    {
+        QMutexLocker lock(&m_httpGetHandlerLock);
+        handler = m_httpGetHandler;
+    }
+    const HttpResponse response = HttpResponse::forRequest(handler.data(), url, host, client, serverPort());
+    QMutexLocker lock(&m_generalLock);
+    if (m_impl)
+        m_impl->sendHTTPResponse(response.header, response.page, receiver);
+}
+
+void Server::invokeCustomRequestHandler(const QByteArray &request, quintptr receiver, const ClientInfo &client)
+{
+    QSharedPointer<CustomRequestHandlerBase> handler;
+    {
+        QMutexLocker lock(&m_customRequestHandlerLock);
+        handler = m_customRequestHandler;
+    }
+    QByteArray response;
+    if (handler) {
+        try {
+            handler->handleRequest(request, response, client);
+        } catch (...) {
+            response.clear();
+        }
+    }
+    QMutexLocker lock(&m_generalLock);
+    if (m_impl)
+        m_impl->sendCustomRequestResponse(response, receiver);
+}
+
 void Server::invoke(QEvent *event)
 {
     const auto *call = static_cast<InvokeRpcFunctionEvent *>(event);
@@ -598,6 +743,16 @@ void Server::customEvent(QEvent *event)
     case InvokeRpcFunctionEventType:
         invoke(event);
         break;
+    case InvokeHttpGetHandlerEventType: {
+        const auto *request = static_cast<InvokeHttpGetHandlerEvent *>(event);
+        invokeHttpGetHandler(request->url, request->host, request->receiver, request->client);
+        break;
+    }
+    case InvokeCustomRequestHandlerEventType: {
+        const auto *request = static_cast<InvokeCustomRequestHandlerEvent *>(event);
+        invokeCustomRequestHandler(request->request, request->receiver, request->client);
+        break;
+    }
     case ListenTopicEventType: {
         const auto *delivery = static_cast<ListenTopicEvent *>(event);
         try {

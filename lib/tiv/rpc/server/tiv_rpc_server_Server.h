@@ -1,7 +1,10 @@
 #pragma once
 
+#include "tiv/rpc/server/tiv_rpc_server_SharedMemoryTopics.h"
 #include "tiv/rpc/tiv_rpc_ClientInfo.h"
+#include "tiv/rpc/tiv_rpc_CustomRequestHandlerBase.h"
 #include "tiv/rpc/tiv_rpc_Exception.h"
+#include "tiv/rpc/tiv_rpc_HTTPGetHandlerBase.h"
 #include "tiv/rpc/tiv_rpc_RPCFunction.h"
 #include "tiv/rpc/tiv_rpc_TopicListener.h"
 #include "tiv/rpc/tiv_rpc_configuration_Configuration.h"
@@ -19,6 +22,7 @@
 #include <QSharedPointer>
 #include <QString>
 #include <QThread>
+#include <QUrl>
 #include <QWaitCondition>
 #include <atomic>
 
@@ -32,8 +36,9 @@ namespace server {
 class Impl;
 
 /// The server engine behind tiv::rpc::Server: a thread that owns the listener object and the serializer,
-/// holds the channel configuration, subscriber sets, functions and server-side listeners, and runs
-/// program code (functions, listeners) as events in the thread that created it.
+/// holds the channel configuration, subscriber sets, shared-memory segments, functions, server-side
+/// listeners and request handlers, and runs program code (functions, listeners, handlers) as events in
+/// the thread that created it.
 class Server : public QThread
 {
     Q_OBJECT
@@ -41,6 +46,8 @@ public:
     // Events posted to the engine object; they run in the thread the engine object lives in.
     static constexpr QEvent::Type InvokeRpcFunctionEventType = QEvent::Type(1000);
     static constexpr QEvent::Type ListenTopicEventType = QEvent::Type(1001);
+    static constexpr QEvent::Type InvokeHttpGetHandlerEventType = QEvent::Type(1002);
+    static constexpr QEvent::Type InvokeCustomRequestHandlerEventType = QEvent::Type(1003);
 
     /// Starts the engine thread; returns once its first listener object exists.
     explicit Server(QObject *parent = nullptr);
@@ -91,6 +98,8 @@ public:
     int numClientsConnected() const;
 
     /// Throws ImproperTopicName for an empty name or one containing "__", TopicAlreadyExists for a known one.
+    /// A positive sharedMemorySize gives the topic a segment of that size rounded up to whole pages and a
+    /// local twin; a segment that cannot be made is logged and the topic travels without one.
     void addTopic(const QString &name, int sharedMemorySize, bool serverOnly, bool permanent, bool enqueued);
     void beginAddTopicGroup();
     void endAddTopicGroup();
@@ -106,6 +115,10 @@ public:
     void registerFunction(const QString &name, const QSharedPointer<RPCFunctionBase> &function);
     void unregisterFunction(const QString &name);
     bool isFunctionRegistered(const QString &name) const;
+
+    /// Each replaces the handler of its kind; null removes it.
+    void registerHttpGetHandler(const QSharedPointer<HTTPGetHandlerBase> &handler);
+    void registerCustomRequestHandler(const QSharedPointer<CustomRequestHandlerBase> &handler);
 
 signals:
     void clientConnected(const tiv::rpc::ClientInfo &info);
@@ -133,6 +146,9 @@ private slots:
                           const QByteArray &serData);
     void on_rpcRequestReceived(const QString &name, quint32 seqNum, const QByteArray &serParam, quintptr receiver,
                                const tiv::rpc::ClientInfo &client);
+    void on_httpGetRequestReceived(const QString &request, const QString &host, quintptr receiver,
+                                   const tiv::rpc::ClientInfo &client);
+    void on_customRequestReceived(const QByteArray &request, quintptr receiver, const tiv::rpc::ClientInfo &client);
     void on_log(const QString &message, int level);
     void on_serverError(QAbstractSocket::SocketError error, const QString &errorString);
     void on_clientError(QAbstractSocket::SocketError error, const QString &errorString);
@@ -158,11 +174,22 @@ private:
     /// Records a value in its channel and queues it for the channel's subscribers while listening.
     void deliverToSubscribers(unsigned int id, const ClientInfo &publisher, const QByteArray &serPublisher,
                               const QByteArray &serData);
+    /// Writes a value into the segment of topic `id`, if it has one, and tells the local subscribers.
+    void publishTopicLocal(unsigned int id, const ClientInfo &publisher, const QByteArray &serPublisher,
+                           const QByteArray &serData);
+    /// A client's notice on the local twin of `id`: passes the value in the segment on to the topic.
+    ErrorCode takeLocalNotice(unsigned int id, const ClientInfo &source, const QByteArray &serSource,
+                              const QByteArray &notice, QByteArray *value);
     void deliverToServerListener(unsigned int id, const serialization::SerializablePtrConst &data,
                                  const ClientInfo &publisher, ErrorCode code);
+    /// Decodes a value for the server-side listener of `id`, if there is one; `code` stays unless it is NoError.
+    void decodeForServerListener(unsigned int id, const ClientInfo &publisher, const QByteArray &serData,
+                                 ErrorCode code);
     QSharedPointer<TopicListenerBase> topicListener(unsigned int id) const;
     void answer(const QString &name, quint32 seqNum, ErrorCode code, const QByteArray &serResult, quintptr receiver);
     void invoke(QEvent *event);
+    void invokeHttpGetHandler(const QUrl &url, const QString &host, quintptr receiver, const ClientInfo &client);
+    void invokeCustomRequestHandler(const QByteArray &request, quintptr receiver, const ClientInfo &client);
 
     const int m_instanceId;
     std::atomic<bool> m_run{true};
@@ -184,6 +211,11 @@ private:
     QHash<QString, QSharedPointer<RPCFunctionBase>> m_functions;
     mutable QMutex m_topicListenersLock;
     QHash<unsigned int, QSharedPointer<TopicListenerBase>> m_topicListeners;
+    mutable QMutex m_httpGetHandlerLock;
+    QSharedPointer<HTTPGetHandlerBase> m_httpGetHandler;
+    mutable QMutex m_customRequestHandlerLock;
+    QSharedPointer<CustomRequestHandlerBase> m_customRequestHandler;
+    SharedMemoryTopics m_sharedMemory;
     QString m_greeting;
 };
 

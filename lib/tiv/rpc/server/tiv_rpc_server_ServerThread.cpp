@@ -1,5 +1,7 @@
 #include "tiv/rpc/server/tiv_rpc_server_ServerThread.h"
 
+#include "tiv/rpc/tiv_rpc_configuration_Configuration.h"
+
 #include <QCoreApplication>
 #include <QDataStream>
 #include <QLocalSocket>
@@ -10,6 +12,8 @@ namespace rpc {
 namespace server {
 
 namespace {
+constexpr int tcpMinCustomRequestIntervalMs = 20;
+
 // Handles are drawn from a counter instead of taken from addresses: a freed connection's address can
 // come back for a new one, and an answer meant for the old peer must not reach the new.
 quintptr nextHandle()
@@ -39,6 +43,7 @@ ServerThread::ServerThread(QObject *parent, QTcpSocket *socket, const Config &co
     : ServerThread(parent, static_cast<QIODevice *>(socket), config)
 {
     m_tcpSocket = socket;
+    m_minCustomRequestIntervalMs = tcpMinCustomRequestIntervalMs;
 }
 
 ServerThread::ServerThread(QObject *parent, QLocalSocket *socket, const Config &config)
@@ -57,6 +62,7 @@ ServerThread::~ServerThread()
 
 void ServerThread::start()
 {
+    m_customRequestClock.start();
     QThread::start(QThread::InheritPriority);
     m_startSemaphore.acquire();
 }
@@ -77,6 +83,10 @@ void ServerThread::run()
         connect(m_socket, &Socket::unregisterChannelReceived, this,
                 &ServerThread::on_socket_unregisterChannelReceived, Qt::DirectConnection);
         connect(m_socket, &Socket::protocolReceived, this, &ServerThread::on_socket_protocolReceived,
+                Qt::DirectConnection);
+        connect(m_socket, &Socket::httpGetRequestReceived, this, &ServerThread::on_socket_httpGetRequestReceived,
+                Qt::DirectConnection);
+        connect(m_socket, &Socket::customRequestReceived, this, &ServerThread::on_socket_customRequestReceived,
                 Qt::DirectConnection);
     }
     m_startSemaphore.release();
@@ -139,9 +149,16 @@ ClientInfo ServerThread::peer() const
 
 void ServerThread::postToSocket(QEvent::Type type, const QByteArray &bytes)
 {
+    postToSocket(new SendMessageEvent(type, bytes));
+}
+
+void ServerThread::postToSocket(QEvent *event)
+{
     QMutexLocker lock(&m_socketLock);
     if (m_socket)
-        QCoreApplication::postEvent(m_socket, new SendMessageEvent(type, bytes));
+        QCoreApplication::postEvent(m_socket, event);
+    else
+        delete event;
 }
 
 void ServerThread::sendGreeting(const QByteArray &greeting)
@@ -159,6 +176,16 @@ void ServerThread::sendRPCResponse(const QByteArray &frame)
     postToSocket(Socket::SendRPCResponseEventType, frame);
 }
 
+void ServerThread::sendHTTPResponse(const QString &header, const QByteArray &page)
+{
+    postToSocket(new SendHTTPResponseEvent(header, page));
+}
+
+void ServerThread::sendCustomRequestResponse(const QByteArray &response)
+{
+    postToSocket(Socket::SendCustomRequestResponseEventType, response);
+}
+
 void ServerThread::publishTopic(unsigned int id, const QByteArray &header, const QByteArray &serSource,
                                 const QByteArray &data, bool enqueued)
 {
@@ -168,6 +195,20 @@ void ServerThread::publishTopic(unsigned int id, const QByteArray &header, const
     {
         QMutexLocker channelLock(&m_channelLock);
         if (!m_channels.contains(id))
+            return;
+    }
+    m_socket->publishTopic(id, header, serSource, data, enqueued);
+}
+
+void ServerThread::publishTopicToLocalSubscriber(unsigned int id, const QByteArray &header,
+                                                 const QByteArray &serSource, const QByteArray &data, bool enqueued)
+{
+    QMutexLocker lock(&m_socketLock);
+    if (!m_socket)
+        return;
+    {
+        QMutexLocker channelLock(&m_channelLock);
+        if (!m_channels.contains(id | configuration::LocalChannelFlag) || m_channels.contains(id))
             return;
     }
     m_socket->publishTopic(id, header, serSource, data, enqueued);
@@ -207,13 +248,16 @@ void ServerThread::on_socket_topicReceived(unsigned int id, const QByteArray &va
 
 void ServerThread::on_socket_registerChannelReceived(unsigned int id)
 {
-    {
-        QMutexLocker lock(&m_channelLock);
-        if (m_channels.contains(id))
-            return;
-        m_channels.insert(id);
-    }
     emit channelRegistered(this, id);
+}
+
+bool ServerThread::addChannel(unsigned int id)
+{
+    QMutexLocker lock(&m_channelLock);
+    if (m_channels.contains(id))
+        return false;
+    m_channels.insert(id);
+    return true;
 }
 
 void ServerThread::on_socket_unregisterChannelReceived(unsigned int id)
@@ -223,6 +267,23 @@ void ServerThread::on_socket_unregisterChannelReceived(unsigned int id)
         m_channels.remove(id);
     }
     emit channelUnregistered(this, id);
+}
+
+void ServerThread::on_socket_httpGetRequestReceived(const QString &request, const QString &host)
+{
+    emit httpGetRequestReceived(this, request, host, peer());
+}
+
+void ServerThread::on_socket_customRequestReceived(const QByteArray &request)
+{
+    // Blocks only this connection: a client that floods the port is slowed down, not the server.
+    const qint64 elapsed = m_customRequestClock.restart();
+    if (elapsed < m_minCustomRequestIntervalMs) {
+        const qint64 missing = m_minCustomRequestIntervalMs - elapsed;
+        emit log(QStringLiteral("sleeping %1 ms").arg(missing), 2);
+        QThread::msleep(static_cast<unsigned long>(missing));
+    }
+    emit customRequestReceived(this, request, peer());
 }
 
 void ServerThread::on_socket_stateChanged(QAbstractSocket::SocketState state)

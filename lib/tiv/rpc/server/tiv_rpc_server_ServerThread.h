@@ -6,6 +6,7 @@
 
 #include <QAbstractSocket>
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QList>
 #include <QMutex>
 #include <QSemaphore>
@@ -21,7 +22,7 @@ namespace rpc {
 namespace server {
 
 /// One accepted connection: a thread of its own that runs the connection's socket, records the peer
-/// once its protocol is known and keeps the set of channels the peer subscribed.
+/// once its protocol is known, keeps the set of channels the peer subscribed and paces custom requests.
 class ServerThread : public QThread
 {
     Q_OBJECT
@@ -48,9 +49,17 @@ public:
     void sendGreeting(const QByteArray &greeting);
     void sendConfiguration(const QByteArray &frame);
     void sendRPCResponse(const QByteArray &frame);
+    void sendHTTPResponse(const QString &header, const QByteArray &page);
+    void sendCustomRequestResponse(const QByteArray &response);
+    /// Adds a channel the peer subscribed; false when it had subscribed it already.
+    bool addChannel(unsigned int id);
     /// Queues a topic frame when the peer subscribed the channel.
     void publishTopic(unsigned int id, const QByteArray &header, const QByteArray &serSource, const QByteArray &data,
                       bool enqueued);
+    /// Queues a topic frame when the peer subscribed only the channel's local twin: a value that its
+    /// shared-memory segment could not take reaches it this way.
+    void publishTopicToLocalSubscriber(unsigned int id, const QByteArray &header, const QByteArray &serSource,
+                                       const QByteArray &data, bool enqueued);
 
 signals:
     void rpcRequestReceived(tiv::rpc::server::ServerThread *thread, const QString &name, quint32 seqNum,
@@ -60,9 +69,14 @@ signals:
     void error(QAbstractSocket::SocketError error, const QString &errorString);
     void connected(const tiv::rpc::ClientInfo &peer);
     void disconnected(const tiv::rpc::ClientInfo &peer, const QList<unsigned int> &channels);
+    /// A subscription request; the receiver adds the channel with addChannel().
     void channelRegistered(tiv::rpc::server::ServerThread *thread, unsigned int id);
     void channelUnregistered(tiv::rpc::server::ServerThread *thread, unsigned int id);
     void rpcClientReady(tiv::rpc::server::ServerThread *thread);
+    void httpGetRequestReceived(tiv::rpc::server::ServerThread *thread, const QString &request, const QString &host,
+                                const tiv::rpc::ClientInfo &peer);
+    void customRequestReceived(tiv::rpc::server::ServerThread *thread, const QByteArray &request,
+                               const tiv::rpc::ClientInfo &peer);
     void log(const QString &message, int level);
 
 protected:
@@ -75,12 +89,15 @@ private slots:
     void on_socket_topicReceived(unsigned int id, const QByteArray &value);
     void on_socket_registerChannelReceived(unsigned int id);
     void on_socket_unregisterChannelReceived(unsigned int id);
+    void on_socket_httpGetRequestReceived(const QString &request, const QString &host);
+    void on_socket_customRequestReceived(const QByteArray &request);
     void on_socket_stateChanged(QAbstractSocket::SocketState state);
     void on_socket_error(QAbstractSocket::SocketError error);
 
 private:
     ServerThread(QObject *parent, QIODevice *socket, const Config &config);
     void postToSocket(QEvent::Type type, const QByteArray &bytes);
+    void postToSocket(QEvent *event);
 
     QTcpSocket *m_tcpSocket = nullptr;
     QLocalSocket *m_localSocket = nullptr;
@@ -93,6 +110,9 @@ private:
     QByteArray m_serPeer;
     mutable QMutex m_channelLock;
     QSet<unsigned int> m_channels;
+    // Custom requests over TCP are passed on at most one per minimum interval.
+    QElapsedTimer m_customRequestClock;
+    int m_minCustomRequestIntervalMs = 0;
     const Config &m_config;
     std::atomic<bool> m_exiting{false};
     const quintptr m_handle;

@@ -5,6 +5,7 @@
 #include "tiv/rpc/tiv_rpc_messages_RegisterChannel.h"
 #include "tiv/rpc/tiv_rpc_messages_UnregisterChannel.h"
 
+#include <QElapsedTimer>
 #include <QLocalSocket>
 #include <QTcpSocket>
 #include <QtEndian>
@@ -16,6 +17,9 @@ namespace server {
 namespace {
 const QByteArray rpcGreetingStart = QByteArrayLiteral("TIV_RPC_");
 const QByteArray httpGetStart = QByteArrayLiteral("GET");
+// A fixed text: HTTP replies name the server the same way whatever greeting RPC clients get.
+const QByteArray httpServerLine = QByteArrayLiteral("Server: TIV RPC Server 100\r\n");
+constexpr int replyWriteTimeoutMs = 30000;
 
 bool isStrictPrefixOf(const QByteArray &bytes, const QByteArray &word)
 {
@@ -76,8 +80,13 @@ void Socket::on_readyRead()
         return;
     }
     // The protocol is decided once: later bytes on an HTTP or custom connection never switch it.
-    // Those requests get no reply yet; each arrival only restarts the idle time-out.
-    device()->readAll();
+    const QByteArray bytes = device()->readAll();
+    restartIdleTimeout();
+    takeRequest(bytes);
+}
+
+void Socket::restartIdleTimeout()
+{
     const int idleSeconds = m_protocol == HTTP ? m_config.httpKeepAliveTimeout : m_config.customTimeout;
     m_closeTimer.start(idleSeconds * 1000);
 }
@@ -97,13 +106,29 @@ void Socket::recognise(const QByteArray &firstBytes)
     } else if (firstBytes.startsWith(httpGetStart)) {
         setSocketName(QStringLiteral("HTTP"));
         m_protocol = HTTP;
-        m_closeTimer.start(m_config.httpKeepAliveTimeout * 1000);
+        restartIdleTimeout();
     } else {
         setSocketName(QStringLiteral("custom"));
         m_protocol = Custom;
-        m_closeTimer.start(m_config.customTimeout * 1000);
+        restartIdleTimeout();
     }
     emit protocolReceived(m_protocol);
+    if (m_protocol != RPC)
+        takeRequest(firstBytes);
+}
+
+void Socket::takeRequest(const QByteArray &bytes)
+{
+    if (m_protocol == Custom) {
+        emit customRequestReceived(bytes);
+        return;
+    }
+    const HttpRequest request = HttpRequest::parse(bytes);
+    m_keepAlive = request.keepAlive;
+    ++m_requestCount;
+    // A request without a GET line counts, but gets no reply.
+    if (!request.target.isEmpty())
+        emit httpGetRequestReceived(request.target, request.host);
 }
 
 void Socket::on_closeTimer_timeout()
@@ -123,6 +148,14 @@ void Socket::customEvent(QEvent *event)
         event->accept();
         writeRpcMessage(event);
         break;
+    case SendHTTPResponseEvent::Type:
+        event->accept();
+        writeHttpResponse(*static_cast<SendHTTPResponseEvent *>(event));
+        break;
+    case SendCustomRequestResponseEventType:
+        event->accept();
+        writeCustomRequestResponse(static_cast<SendMessageEvent *>(event)->message());
+        break;
     default:
         break;
     }
@@ -140,6 +173,53 @@ void Socket::writeRpcMessage(QEvent *event)
         m_greeted = true;
     } else if (m_greeted) {
         writeNow(bytes);
+    }
+}
+
+void Socket::writeHttpResponse(const SendHTTPResponseEvent &response)
+{
+    // Replies go to HTTP clients over TCP only; a request that came another way was still handled.
+    if (m_protocol != HTTP || !tcpSocket())
+        return;
+    QByteArray header = response.header.toLatin1() + httpServerLine;
+    header += QByteArrayLiteral("Content-Length: ") + QByteArray::number(response.page.size()) + "\r\n";
+    bool closes = true;
+    if (m_keepAlive == HttpRequest::Close || m_requestCount >= m_config.httpKeepAliveMaxRequests) {
+        header += QByteArrayLiteral("Connection: close\r\n");
+    } else if (m_keepAlive == HttpRequest::KeepAliveAsked) {
+        header += QStringLiteral("Keep-Alive: timeout=%1, max=%2\r\n")
+                      .arg(m_config.httpKeepAliveTimeout)
+                      .arg(m_config.httpKeepAliveMaxRequests)
+                      .toLatin1();
+        header += QByteArrayLiteral("Connection: Keep-Alive\r\n");
+        closes = false;
+    }
+    header += QByteArrayLiteral("\r\n");
+    writeAndWait(header + response.page);
+    if (closes) {
+        m_closeTimer.stop();
+        closeSocket();
+    }
+}
+
+void Socket::writeCustomRequestResponse(const QByteArray &response)
+{
+    if (m_protocol != Custom || !tcpSocket() || response.isEmpty())
+        return;
+    writeAndWait(response);
+}
+
+void Socket::writeAndWait(const QByteArray &bytes)
+{
+    QTcpSocket *socket = tcpSocket();
+    socket->write(bytes);
+    // A large reply leaves in several steps; each wait returns after one of them.
+    QElapsedTimer clock;
+    clock.start();
+    while (socket->bytesToWrite() > 0 && socket->state() == QAbstractSocket::ConnectedState) {
+        const qint64 left = replyWriteTimeoutMs - clock.elapsed();
+        if (left <= 0 || !socket->waitForBytesWritten(int(left)))
+            break;
     }
 }
 

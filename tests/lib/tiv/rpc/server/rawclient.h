@@ -150,6 +150,28 @@ public:
         return line;
     }
 
+    /// One HTTP reply: the header up to its blank line and as many page bytes as its Content-Length names.
+    QByteArray takeHttpReply()
+    {
+        (void)QTest::qWaitFor(
+            [&] {
+                m_buffer += m_device->readAll();
+                return m_buffer.contains("\r\n\r\n") || isClosed();
+            },
+            timeoutMs);
+        const int headerEnd = m_buffer.indexOf("\r\n\r\n");
+        if (headerEnd < 0)
+            return take(m_buffer.size(), 0);
+        const QByteArray header = take(headerEnd + 4, 0);
+        const QByteArray lengthField("\r\nContent-Length: ");
+        const int lengthAt = header.indexOf(lengthField);
+        if (lengthAt < 0)
+            return header;
+        const int from = lengthAt + lengthField.size();
+        const int length = header.mid(from, header.indexOf("\r\n", from) - from).toInt();
+        return header + take(length);
+    }
+
     /// Whether no byte arrives within `ms` (a negative check can only wait).
     bool staysQuiet(int ms)
     {

@@ -118,7 +118,10 @@ private slots:
         client->write(firstBytes);
         QCOMPARE(connectedName(connected), name);
         QTRY_COMPARE(m_server->numClientsConnected(), 1);
-        if (!name.isNull() && (name == QLatin1String("HTTP") || name == QLatin1String("custom")))
+        // Without handlers a GET is answered "not found" and a custom request not at all.
+        if (name == QLatin1String("HTTP"))
+            QVERIFY(client->takeHttpReply().startsWith("HTTP/1.1 404 Not Found\r\n"));
+        else if (name == QLatin1String("custom"))
             QVERIFY(client->staysQuiet(100));
     }
 
@@ -154,7 +157,7 @@ private slots:
     {
         QTest::addColumn<QByteArray>("first");
         QTest::newRow("custom") << QByteArray("hello");
-        QTest::newRow("http") << QByteArray("GET / HTTP/1.1\r\n\r\n");
+        QTest::newRow("http") << QByteArray("GET / HTTP/1.1\r\nConnection: keep-alive\r\n\r\n");
     }
 
     void laterBytesNeverSwitchTheProtocol()
@@ -165,6 +168,9 @@ private slots:
         QVERIFY(client);
         client->write(first);
         QVERIFY(connected.wait(timeoutMs));
+        if (first.startsWith("GET"))
+            QVERIFY(client->takeHttpReply().contains("\r\nConnection: Keep-Alive\r\n"));
+        // Taken as a request (without a GET line: no reply), not as a greeting.
         client->write("TIV_RPC_robot");
         QVERIFY(client->staysQuiet(300));
         // Frames are not read on this connection either: a subscription changes nothing.
