@@ -35,6 +35,8 @@ protected:
     void bindAtConstruction(const ComId& id);
     /// The stored connection id, read under the hidden object's guard.
     ComId boundComId() const;
+    /// The worker of the stored connection; throws KorvellaException("Invalid comID") when it names none.
+    WorkerThread* boundWorker() const;
     /// Delivers one kind alone on this object's connection, in the calling thread; an id that names no
     /// connection does nothing.
     template<typename... Params, typename... Args>

@@ -2,7 +2,43 @@
 
 #include <QMutexLocker>
 
+#include <functional>
+
 namespace tivtest {
+
+namespace {
+
+// A payload kept as the bytes that arrived, whatever its type.
+class RawPayload : public tiv::rpc::serialization::Serializable
+{
+public:
+    void deserialize(QDataStream &stream) override { bytes = stream.device()->readAll(); }
+    QByteArray bytes;
+};
+
+class RawRecorder : public tiv::rpc::TopicListenerBase
+{
+public:
+    using Record = std::function<void(const QByteArray &)>;
+    explicit RawRecorder(const Record &record)
+        : m_record(record)
+    {
+    }
+    tiv::rpc::serialization::SerializablePtr createData() const override
+    {
+        return QSharedPointer<RawPayload>::create();
+    }
+    void listen(const tiv::rpc::serialization::Serializable &data, const tiv::rpc::ClientInfo &,
+                tiv::rpc::ErrorCode) const override
+    {
+        m_record(static_cast<const RawPayload &>(data).bytes);
+    }
+
+private:
+    Record m_record;
+};
+
+} // namespace
 
 RobotPeer::RobotPeer(QObject *parent)
     : QObject(parent)
@@ -66,6 +102,28 @@ bool RobotPeer::publishJsonWithData(int topic, const QByteArray &json, const QBy
 {
     return m_peerServer->call(
         [&](PeerServer::Server &server) { return server.set_json_message_with_data(topic, json, data); });
+}
+
+void RobotPeer::recordTopic(const QString &wireName)
+{
+    m_peerServer->call([&](PeerServer::Server &server) {
+        server.registerTopicListener(wireName, QSharedPointer<tiv::rpc::TopicListenerBase>(new RawRecorder(
+                                                   [this, wireName](const QByteArray &payload) {
+                                                       onRecorded(wireName, payload);
+                                                   })));
+    });
+}
+
+QList<RobotPeer::RecordedValue> RobotPeer::recorded() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_recorded;
+}
+
+void RobotPeer::onRecorded(const QString &wireName, const QByteArray &payload)
+{
+    QMutexLocker lock(&m_mutex);
+    m_recorded.append(RecordedValue{wireName, payload});
 }
 
 QList<RobotPeer::Velocity> RobotPeer::velocities() const

@@ -26,6 +26,13 @@ public:
         float omega = 0;
     };
 
+    /// A value a client published on a recorded topic: the topic's wire name and the payload's bytes.
+    struct RecordedValue
+    {
+        QString topic;
+        QByteArray payload;
+    };
+
     /// JSON-with-data topic of the robot's log service requests ("fileSystem_request").
     static const int logRequestTopic = 3;
 
@@ -52,6 +59,12 @@ public:
                       unsigned int step, const QString &format);
     bool publishJsonWithData(int topic, const QByteArray &json, const QByteArray &data = QByteArray());
 
+    /// Records from now on every value a client publishes on the topic, as its payload bytes; this replaces
+    /// any other listener of that topic at this peer.
+    void recordTopic(const QString &wireName);
+    /// The values recorded on all recorded topics, in arrival order.
+    QList<RecordedValue> recorded() const;
+
     // What clients sent, oldest first.
     QList<Velocity> velocities() const;
     /// Shutdown commands that asked for a power-off.
@@ -71,11 +84,13 @@ private:
     void onLogRequest(const tiv_korvella_rpc_json_message_with_data_t &request, const tiv::rpc::ClientInfo &,
                       tiv::rpc::ErrorCode);
     void listen(PeerServer::Server &server);
+    void onRecorded(const QString &wireName, const QByteArray &payload);
 
     mutable QMutex m_mutex;
     QList<Velocity> m_velocities;
     int m_powerOffRequests = 0;
     QList<JsonWithData> m_logRequests;
+    QList<RecordedValue> m_recorded;
     // Last, so that the server and its listeners go first.
     std::unique_ptr<PeerServer> m_peerServer;
 };
