@@ -166,26 +166,31 @@ class Dispatcher:
         self.text = text
 
 
-def read_topics(path):
-    topics, aliases, dispatchers = [], {}, []
+def table_lines(path):
+    """The table's lines with their line numbers, blanks and comments skipped, "{a..b}" ranges not expanded."""
     with open(path, encoding="utf-8") as table:
         for number, raw in enumerate(table, 1):
             text = raw.strip()
-            if not text or text.startswith("#"):
-                continue
-            try:
-                for line in expand_ranges(text):
-                    words = split_words(line)
-                    if words[0] == "topic" and len(words) >= 5:
-                        topics.append(Topic(words[1], words[2], words[3], words[4], words[5:]))
-                    elif words[0] == "alias" and len(words) == 3:
-                        aliases[int(words[1])] = words[2]
-                    elif words[0] == "dispatcher" and len(words) >= 4:
-                        dispatchers.append(Dispatcher(words[1], words[2], words[3], " ".join(words[4:])))
-                    else:
-                        raise TableError("cannot read: " + line)
-            except (TableError, ValueError) as error:
-                raise TableError("%s:%d: %s" % (path, number, error))
+            if text and not text.startswith("#"):
+                yield number, text
+
+
+def read_topics(path):
+    topics, aliases, dispatchers = [], {}, []
+    for number, text in table_lines(path):
+        try:
+            for line in expand_ranges(text):
+                words = split_words(line)
+                if words[0] == "topic" and len(words) >= 5:
+                    topics.append(Topic(words[1], words[2], words[3], words[4], words[5:]))
+                elif words[0] == "alias" and len(words) == 3:
+                    aliases[int(words[1])] = words[2]
+                elif words[0] == "dispatcher" and len(words) >= 4:
+                    dispatchers.append(Dispatcher(words[1], words[2], words[3], " ".join(words[4:])))
+                else:
+                    raise TableError("cannot read: " + line)
+        except (TableError, ValueError) as error:
+            raise TableError("%s:%d: %s" % (path, number, error))
     names = [t.name for t in topics]
     duplicates = {n for n in names if names.count(n) > 1}
     if duplicates:
@@ -207,9 +212,9 @@ class Argument:
         self.name = name
         self.expression = expression
 
-    def declaration(self):
+    def declaration(self, with_name=True):
         passed = self.cpp_type if self.cpp_type in BY_VALUE else "const %s&" % self.cpp_type
-        return "%s %s" % (passed, self.name) if self.name else passed
+        return "%s %s" % (passed, self.name) if with_name and self.name else passed
 
 
 def payload_type(topic):
@@ -223,15 +228,23 @@ def payload_type(topic):
     return "::" + topic.payload
 
 
-def field_arguments(topic, structures):
+def structure_fields(topic, structures, named=()):
+    """The value type of each field of the topic's payload structure, by name; every field in `named` must be one."""
     if topic.payload not in structures:
         raise TableError("%s: unknown payload structure %s" % (topic.name, topic.payload))
     fields = dict(structures[topic.payload])
-    order = topic.fields or [name for name, _ in structures[topic.payload]]
-    arguments = []
-    for field in order:
+    for field in named:
         if field not in fields:
             raise TableError("%s: %s has no field %s" % (topic.name, topic.payload, field))
+    return fields
+
+
+def field_arguments(topic, structures):
+    order = topic.fields or [name for name, _ in structures.get(topic.payload, [])]
+    fields = structure_fields(topic, structures,
+                              list(order) + list(topic.converted) + list(topic.declared) + list(topic.unnamed))
+    arguments = []
+    for field in order:
         value = "data.%s->value" % field
         cpp_type = fields[field]
         if field in topic.converted:
@@ -239,9 +252,6 @@ def field_arguments(topic, structures):
             value = "%s(%s)" % (cpp_type, value)
         cpp_type = topic.declared.get(field, cpp_type)
         arguments.append(Argument(cpp_type, None if field in topic.unnamed else field, value))
-    for field in list(topic.converted) + list(topic.declared) + list(topic.unnamed):
-        if field not in fields:
-            raise TableError("%s: %s has no field %s" % (topic.name, topic.payload, field))
     return arguments
 
 
@@ -465,12 +475,7 @@ def publisher_parameters(topic, structures):
         name = topic.param_name or topic.arg_name
         parameters = [Parameter(cpp_type, name or "value", bool(name), topic.by_value)]
     else:
-        if topic.payload not in structures:
-            raise TableError("%s: unknown payload structure %s" % (topic.name, topic.payload))
-        fields = dict(structures[topic.payload])
-        for field in list(topic.param_names) + list(topic.defaults) + topic.app_name:
-            if field not in fields:
-                raise TableError("%s: %s has no field %s" % (topic.name, topic.payload, field))
+        fields = structure_fields(topic, structures, list(topic.param_names) + list(topic.defaults) + topic.app_name)
         parameters = []
         for field in topic.fields or [name for name, _ in structures[topic.payload]]:
             if field in topic.app_name:
@@ -708,16 +713,48 @@ def write(path, text):
         output.write(text)
 
 
+def command_paths(argv, usage):
+    """The topic table, the output directory and the structure table beside the topic table, from the command
+    line; exits with the usage text when the line is not "<topics.txt> <output directory>"."""
+    if len(argv) != 3:
+        sys.exit(usage)
+    topics_path, out_dir = argv[1], argv[2]
+    return topics_path, out_dir, os.path.join(os.path.dirname(topics_path), "structures.json")
+
+
+def fill_template(template, notice):
+    """The class header template without its "//#" remark lines, with the notice and the structure header."""
+    template = "".join(line for line in template.splitlines(True) if not line.startswith("//#"))
+    return template.replace("// @GENERATED_NOTE@", notice).replace("@STRUCTURE_HEADER@", STRUCTURE_HEADER)
+
+
+def source_file(notice, header, definitions):
+    """A generated source: the notice, its class header and the definitions inside namespace tiv::korvella::rpc."""
+    return "\n".join([
+        notice,
+        '#include "%s"' % header,
+        "",
+        "#include <QCoreApplication>",
+        "",
+        "namespace tiv {",
+        "namespace korvella {",
+        "namespace rpc {",
+        "",
+    ] + definitions + [
+        "} // namespace rpc",
+        "} // namespace korvella",
+        "} // namespace tiv",
+        "",
+    ])
+
+
 def read_structures(path):
     """Field names and value types in wire order, by structure name."""
     return {s.name: [(f.name, f.value_type) for f in s.fields] for s in gen_structures.load(path)}
 
 
 def main(argv):
-    if len(argv) != 3:
-        sys.exit(__doc__)
-    topics_path, out_dir = argv[1], argv[2]
-    structures_path = os.path.join(os.path.dirname(topics_path), "structures.json")
+    topics_path, out_dir, structures_path = command_paths(argv, __doc__)
     try:
         topics, aliases, dispatchers = read_topics(topics_path)
         structures = read_structures(structures_path)
@@ -728,32 +765,15 @@ def main(argv):
 
     notice = "// Generated by protocol/generator/gen_client.py from protocol/catalogue/topics.txt. Do not edit."
     try:
-        template = "".join(line for line in template.splitlines(True) if not line.startswith("//#"))
         publishers, by_name = collect_publishers(topics, structures)
-        header = (template
-                  .replace("// @GENERATED_NOTE@", notice)
-                  .replace("@STRUCTURE_HEADER@", STRUCTURE_HEADER)
+        header = (fill_template(template, notice)
                   .replace("    @TOPIC_MEMBERS@", indent(member_declarations(topics), 4))
                   .replace("    @TOPIC_SIGNALS@", indent(signal_declarations(topics, structures), 4))
                   .replace("    @PUBLISHER_SLOTS@",
                            indent(publisher_declarations(publishers, dispatchers, by_name), 4)))
-        source = "\n".join([
-            notice,
-            '#include "tiv_korvella_rpc_Client.h"',
-            "",
-            "#include <QCoreApplication>",
-            "",
-            "namespace tiv {",
-            "namespace korvella {",
-            "namespace rpc {",
-            "",
-        ] + member_definitions(topics, structures) + table_definitions(topics, aliases)
-          + publisher_definitions(publishers, dispatchers, by_name) + [
-            "} // namespace rpc",
-            "} // namespace korvella",
-            "} // namespace tiv",
-            "",
-        ])
+        source = source_file(notice, "tiv_korvella_rpc_Client.h",
+                             member_definitions(topics, structures) + table_definitions(topics, aliases)
+                             + publisher_definitions(publishers, dispatchers, by_name))
     except TableError as error:
         sys.exit("gen_client.py: %s" % error)
 

@@ -24,6 +24,16 @@ using tiv::korvella::rpc::Client;
 using tiv::korvella::rpc::Server;
 using tivtest::PeerServer;
 
+/// The application name the tests run under; the server's log-level topic is filtered by it.
+inline constexpr char applicationName[] = "robotd";
+
+/// A value as a signal argument in the expected argument lists.
+template<typename T>
+QVariant value(const T &v)
+{
+    return QVariant::fromValue(v);
+}
+
 /// Registers the signal argument types that the server's and the client's signals carry.
 inline void registerSignalTypes()
 {
@@ -53,6 +63,30 @@ inline std::unique_ptr<Client> connectedClient(const QString &address, const QSt
         return nullptr;
     return client;
 }
+
+/// A protocol server in a PeerServer thread and one protocol client connected to it, for a test class to
+/// start and stop around its test functions.
+class HostWithClient
+{
+protected:
+    /// Starts the server and connects the client; false when the client does not connect.
+    bool startHost()
+    {
+        m_host = std::make_unique<PeerServer>();
+        m_client = connectedClient(m_host->address());
+        return m_client != nullptr;
+    }
+
+    /// Drops the client, then stops the server.
+    void stopHost()
+    {
+        m_client.reset();
+        m_host.reset();
+    }
+
+    std::unique_ptr<PeerServer> m_host;
+    std::unique_ptr<Client> m_client;
+};
 
 /// A blocking remote call; the result payload of type R, or throws tiv::rpc::Exception.
 template<typename R>

@@ -16,14 +16,6 @@ Q_DECLARE_METATYPE(Publication)
 
 namespace {
 
-const char applicationName[] = "robotd";
-
-template<typename T>
-QVariant value(const T &v)
-{
-    return QVariant::fromValue(v);
-}
-
 GrapplerServoInfo servo(int n)
 {
     GrapplerServoInfo info;
@@ -37,7 +29,7 @@ GrapplerServoInfo servo(int n)
 
 // The publisher slots: each builds its topic's payload from its arguments and a subscribed protocol client
 // receives it; failures are logged and answered with false.
-class tst_ServerPublishers : public QObject
+class tst_ServerPublishers : public QObject, private HostWithClient
 {
     Q_OBJECT
 private slots:
@@ -51,25 +43,18 @@ private slots:
     void undeclaredTopicFailsWithLogLine();
     void dispatchersRefuseUnknownDevices_data();
     void dispatchersRefuseUnknownDevices();
-
-private:
-    std::unique_ptr<PeerServer> m_host;
-    std::unique_ptr<Client> m_client;
 };
 
 void tst_ServerPublishers::initTestCase()
 {
     registerSignalTypes();
     QCoreApplication::setApplicationName(applicationName);
-    m_host = std::make_unique<PeerServer>();
-    m_client = connectedClient(m_host->address());
-    QVERIFY(m_client);
+    QVERIFY(startHost());
 }
 
 void tst_ServerPublishers::cleanupTestCase()
 {
-    m_client.reset();
-    m_host.reset();
+    stopHost();
 }
 
 void tst_ServerPublishers::subscriberReceivesPublication_data()

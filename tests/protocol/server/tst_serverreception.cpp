@@ -18,14 +18,6 @@ Q_DECLARE_METATYPE(ClientAction)
 
 namespace {
 
-const char applicationName[] = "robotd";
-
-template<typename T>
-QVariant value(const T &v)
-{
-    return QVariant::fromValue(v);
-}
-
 GrapplerServoInfo servo(int n)
 {
     GrapplerServoInfo info;
@@ -47,7 +39,7 @@ ClientInfo infoOf(const Client &client)
 } // namespace
 
 // Reception of client topics: the switches, the per-topic signals and the subscriber-set twins.
-class tst_ServerReception : public QObject
+class tst_ServerReception : public QObject, private HostWithClient
 {
     Q_OBJECT
 private slots:
@@ -67,10 +59,6 @@ private slots:
     void logLevelFollowsOnlyThisApplication();
     void payloadOfAnotherTypeArrivesAsDefaults();
     void sharedMemoryTopicsCannotBeSwitchedBeforeInit();
-
-private:
-    std::unique_ptr<PeerServer> m_host;
-    std::unique_ptr<Client> m_client;
 };
 
 void tst_ServerReception::initTestCase()
@@ -81,15 +69,12 @@ void tst_ServerReception::initTestCase()
 
 void tst_ServerReception::init()
 {
-    m_host = std::make_unique<PeerServer>();
-    m_client = connectedClient(m_host->address());
-    QVERIFY(m_client);
+    QVERIFY(startHost());
 }
 
 void tst_ServerReception::cleanup()
 {
-    m_client.reset();
-    m_host.reset();
+    stopHost();
 }
 
 void tst_ServerReception::clientPublicationRaisesSignal_data()

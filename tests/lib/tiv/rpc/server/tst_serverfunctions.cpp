@@ -2,10 +2,8 @@
 
 #include <stdexcept>
 
-#include "rawclient.h"
+#include "serverfixture.h"
 #include "tiv/rpc/tiv_rpc_Exception.h"
-#include "tiv/rpc/tiv_rpc_Server.h"
-#include "tiv/rpc/tiv_rpc_serialization_Primitive.h"
 
 using namespace rawclient;
 using tiv::rpc::ClientInfo;
@@ -73,13 +71,7 @@ private:
     std::unique_ptr<tiv::rpc::Server> m_server;
     Functions m_functions;
 
-    std::unique_ptr<RawClient> connectedClient()
-    {
-        auto client = RawClient::tcp(m_server->serverPort());
-        if (client)
-            client->greet();
-        return client;
-    }
+    std::unique_ptr<RawClient> connectedClient() { return greetedClient(m_server->serverPort()); }
 
 private slots:
     void init()

@@ -1,8 +1,6 @@
 #include <QtTest>
 
-#include "rawclient.h"
-#include "tiv/rpc/tiv_rpc_Server.h"
-#include "tiv/rpc/tiv_rpc_serialization_Primitive.h"
+#include "serverfixture.h"
 
 using namespace rawclient;
 using tiv::rpc::ClientInfo;
@@ -40,20 +38,9 @@ private:
     std::unique_ptr<tiv::rpc::Server> m_server;
     VectorRecorder m_recorder;
 
-    std::unique_ptr<RawClient> connectedClient()
-    {
-        auto client = RawClient::tcp(m_server->serverPort());
-        if (client)
-            client->greet();
-        return client;
-    }
+    std::unique_ptr<RawClient> connectedClient() { return greetedClient(m_server->serverPort()); }
 
-    bool subscribe(RawClient &client, quint32 channel)
-    {
-        QSignalSpy registered(m_server.get(), &tiv::rpc::Server::registeredTopicListener);
-        client.write(registerChannel(channel));
-        return registered.wait(timeoutMs);
-    }
+    bool subscribe(RawClient &client, quint32 channel) { return rawclient::subscribe(*m_server, client, channel); }
 
 private slots:
     void init()

@@ -1,48 +1,19 @@
 #include <QtTest>
 
-#include "rawclient.h"
-#include "tiv/rpc/tiv_rpc_Server.h"
+#include "serverfixture.h"
 #include "tiv/rpc/tiv_rpc_configuration_Configuration.h"
-#include "tiv/rpc/tiv_rpc_serialization_Primitive.h"
 
 #include <QSharedMemory>
 
 #include <cstring>
 
 using namespace rawclient;
-using tiv::rpc::ClientInfo;
-using tiv::rpc::ErrorCode;
-using tiv::rpc::serialization::Primitive;
 using tivtest::hex;
 
 namespace {
 constexpr quint32 localFlag = 0x40000000u;
 
-// Records what a server-side listener receives.
-class Recorder
-{
-public:
-    void onValue(const Primitive<QByteArray> &value, const ClientInfo &publisher, ErrorCode code)
-    {
-        values.append(value.value);
-        publishers.append(publisher);
-        codes.append(code);
-    }
-    QList<QByteArray> values;
-    QList<ClientInfo> publishers;
-    QList<ErrorCode> codes;
-};
-
-QSharedPointer<tiv::rpc::TopicListenerBase> listenerOf(Recorder *recorder)
-{
-    return QSharedPointer<tiv::rpc::detail::TopicListener<Recorder, Primitive<QByteArray>>>::create(
-        recorder, &Recorder::onValue);
-}
-
-QSharedPointer<const Primitive<QByteArray>> bytesValue(const QByteArray &value)
-{
-    return QSharedPointer<const Primitive<QByteArray>>::create(value);
-}
+using Recorder = ValueRecorder<QByteArray>;
 
 // A QByteArray payload on the wire: its big-endian length, then its bytes.
 QByteArray payloadOf(const QByteArray &value)
@@ -231,13 +202,13 @@ private slots:
 
         // 4088 bytes make a payload of 4092, the most a 4096-byte segment holds behind its size word.
         const QByteArray value(4088, 'v');
-        m_server->publishTopic(QStringLiteral("t"), bytesValue(value));
+        m_server->publishTopic(QStringLiteral("t"), primitiveValue(value));
         QCOMPARE(local->takeFrame(), topicFrame(localFlag, serverInfo(), notice(1, key.toLatin1(), 4092)));
         QCOMPARE(tcp->takeFrame(), topicFrame(0, serverInfo(), payloadOf(value)));
         QCOMPARE(readSegment(key, 4092), sizeWord(4092) + payloadOf(value));
 
         const QByteArray other(4088, 'w');
-        m_server->publishTopic(QStringLiteral("t"), bytesValue(other));
+        m_server->publishTopic(QStringLiteral("t"), primitiveValue(other));
         QCOMPARE(local->takeFrame(), topicFrame(localFlag, serverInfo(), notice(2, key.toLatin1(), 4092)));
         QCOMPARE(tcp->takeFrame(), topicFrame(0, serverInfo(), payloadOf(other)));
         QVERIFY(local->staysQuiet(50));
@@ -252,7 +223,7 @@ private slots:
         QSignalSpy logs(m_server.get(), &tiv::rpc::Server::log);
 
         const QByteArray value(4089, 'v');
-        m_server->publishTopic(QStringLiteral("t"), bytesValue(value));
+        m_server->publishTopic(QStringLiteral("t"), primitiveValue(value));
         QCOMPARE(local->takeFrame(), topicFrame(0, serverInfo(), payloadOf(value)));
         QCOMPARE(tcp->takeFrame(), topicFrame(0, serverInfo(), payloadOf(value)));
         QTRY_VERIFY(logs.contains({QStringLiteral("shared memory too small: 0"), 1}));
@@ -299,7 +270,7 @@ private slots:
         QCOMPARE(recorder.publishers.first().port, int(localSocketId(publisher->idLine())));
 
         // The server's own next value continues from the serial the client announced.
-        m_server->publishTopic(QStringLiteral("t"), bytesValue("next"));
+        m_server->publishTopic(QStringLiteral("t"), primitiveValue<QByteArray>("next"));
         QCOMPARE(local->takeFrame(), topicFrame(localFlag, serverInfo(), notice(6, key.toLatin1(), 8)));
     }
 

@@ -1,43 +1,15 @@
 #include <QtTest>
 
-#include "rawclient.h"
-#include "tiv/rpc/tiv_rpc_Server.h"
-#include "tiv/rpc/tiv_rpc_serialization_Primitive.h"
+#include "serverfixture.h"
 
 using namespace rawclient;
 using tiv::rpc::ClientInfo;
-using tiv::rpc::ErrorCode;
-using tiv::rpc::serialization::Primitive;
 using tivtest::hex;
 
 namespace {
 constexpr quint32 infoFlag = 0x80000000u;
 
-// Records what a server-side listener receives.
-class IntRecorder
-{
-public:
-    void onValue(const Primitive<int> &value, const ClientInfo &publisher, ErrorCode code)
-    {
-        values.append(value.value);
-        publishers.append(publisher);
-        codes.append(code);
-    }
-    QList<int> values;
-    QList<ClientInfo> publishers;
-    QList<ErrorCode> codes;
-};
-
-QSharedPointer<tiv::rpc::TopicListenerBase> listenerOf(IntRecorder *recorder)
-{
-    return QSharedPointer<tiv::rpc::detail::TopicListener<IntRecorder, Primitive<int>>>::create(
-        recorder, &IntRecorder::onValue);
-}
-
-QSharedPointer<const Primitive<int>> intValue(int value)
-{
-    return QSharedPointer<const Primitive<int>>::create(value);
-}
+using IntRecorder = ValueRecorder<int>;
 } // namespace
 
 // Topics over raw connections: subscriptions, fan-out with the publisher's identity, permanent values,
@@ -49,21 +21,10 @@ class tst_ServerTopics : public QObject
 private:
     std::unique_ptr<tiv::rpc::Server> m_server;
 
-    std::unique_ptr<RawClient> connectedClient()
-    {
-        auto client = RawClient::tcp(m_server->serverPort());
-        if (client)
-            client->greet();
-        return client;
-    }
+    std::unique_ptr<RawClient> connectedClient() { return greetedClient(m_server->serverPort()); }
 
     // Subscribes and waits until the server has taken the subscription in.
-    bool subscribe(RawClient &client, quint32 channel)
-    {
-        QSignalSpy registered(m_server.get(), &tiv::rpc::Server::registeredTopicListener);
-        client.write(registerChannel(channel));
-        return registered.wait(timeoutMs);
-    }
+    bool subscribe(RawClient &client, quint32 channel) { return rawclient::subscribe(*m_server, client, channel); }
 
 private slots:
     void init()
@@ -95,7 +56,7 @@ private slots:
         auto client = connectedClient();
         QVERIFY(client);
         QVERIFY(subscribe(*client, 0));
-        m_server->publishTopic(QStringLiteral("a"), intValue(7));
+        m_server->publishTopic(QStringLiteral("a"), primitiveValue(7));
         QCOMPARE(client->takeFrame(), hex("03 11 00 00 00  00 00 00 00  05 00 00 00  FF 00 00 00 00  00 00 00 07"));
     }
 
@@ -123,15 +84,15 @@ private slots:
         QSignalSpy unregistered(m_server.get(), &tiv::rpc::Server::unregisteredTopicListener);
         client->write(unregisterChannel(0));
         QVERIFY(unregistered.wait(timeoutMs));
-        m_server->publishTopic(QStringLiteral("a"), intValue(7));
+        m_server->publishTopic(QStringLiteral("a"), primitiveValue(7));
         QVERIFY(client->staysQuiet(200));
     }
 
     void permanentValueReplayedToNewSubscriber()
     {
         // Serialised in the engine thread before the connection below is greeted there.
-        m_server->publishTopic(QStringLiteral("p"), intValue(5));
-        m_server->publishTopic(QStringLiteral("a"), intValue(6));
+        m_server->publishTopic(QStringLiteral("p"), primitiveValue(5));
+        m_server->publishTopic(QStringLiteral("a"), primitiveValue(6));
         auto client = connectedClient();
         QVERIFY(client);
         QVERIFY(subscribe(*client, 1));
@@ -258,7 +219,7 @@ private slots:
         m_server->close(true);
         IntRecorder recorder;
         m_server->registerTopicListener(QStringLiteral("a"), listenerOf(&recorder));
-        m_server->publishTopic(QStringLiteral("a"), intValue(3));
+        m_server->publishTopic(QStringLiteral("a"), primitiveValue(3));
         QTRY_COMPARE(recorder.values, QList<int>{3});
         QCOMPARE(recorder.publishers.first(), ClientInfo(QHostAddress(), 0));
         QCOMPARE(recorder.codes.first(), tiv::rpc::NoError);
@@ -269,7 +230,7 @@ private slots:
         auto client = connectedClient();
         QVERIFY(client);
         QVERIFY(subscribe(*client, 1));
-        m_server->publishTopic(QStringLiteral("p"), intValue(4));
+        m_server->publishTopic(QStringLiteral("p"), primitiveValue(4));
         // Once it has gone out, it is stored.
         QCOMPARE(client->takeFrame(), topicFrame(1, serverInfo(), hex("00 00 00 04")));
         IntRecorder recorder;
@@ -288,7 +249,7 @@ private slots:
         publisher->write(hex("03 0C 00 00 00  02 00 00 00  00 00 00 00  00 00 00 07"));
         QVERIFY(subscriber->staysQuiet(200));
         QVERIFY(recorder.values.isEmpty());
-        m_server->publishTopic(QStringLiteral("s"), intValue(8));
+        m_server->publishTopic(QStringLiteral("s"), primitiveValue(8));
         QCOMPARE(subscriber->takeFrame(), topicFrame(2, serverInfo(), hex("00 00 00 08")));
     }
 
