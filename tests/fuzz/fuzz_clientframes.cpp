@@ -33,23 +33,10 @@ void checkConfigurations(Socket &socket)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    fuzzsockets::ensureApplication();
-    const fuzzsockets::Delivery delivery = fuzzsockets::deliveryOf(data, size);
-    fuzzsockets::SocketPair pair;
-    if (!pair.isValid())
-        return 0;
-
-    auto socket = std::make_unique<Socket>(QStringLiteral("fuzz"));
-    checkConfigurations(*socket);
-    if (delivery.transport == fuzzsockets::Transport::Local)
-        socket->setLocalSocket(pair.takeLocalSocket());
-    else
-        socket->setTcpSocket(pair.takeTcpSocket());
-
-    const auto alive = [&] { return socket->state() != QAbstractSocket::UnconnectedState; };
-    pair.send(delivery.bytes, delivery.arrivalSize, alive);
-    pair.hangUp(alive);
-    socket.reset();
-    fuzzsockets::flushDeferredDeletes();
+    fuzzsockets::feed(data, size, [] {
+        auto socket = std::make_unique<Socket>(QStringLiteral("fuzz"));
+        checkConfigurations(*socket);
+        return socket;
+    });
     return 0;
 }

@@ -5,6 +5,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
+
+#include <QAbstractSocket>
 
 class QIODevice;
 class QLocalSocket;
@@ -69,5 +72,31 @@ private:
 
 /// Deletes what deleteLater scheduled, so that nothing outlives the input that created it.
 void flushDeferredDeletes();
+
+/// One input against one reader: `makeReader` builds the socket under test (a std::unique_ptr), which adopts
+/// the Qt end of a new pair; the input's bytes arrive as its first byte says, the peer hangs up, and the
+/// reader is destroyed with everything it scheduled for deletion. A template because each reader's adopt
+/// functions add to the base class's without being virtual.
+template <typename MakeReader>
+void feed(const uint8_t *data, size_t size, MakeReader makeReader)
+{
+    ensureApplication();
+    const Delivery delivery = deliveryOf(data, size);
+    SocketPair pair;
+    if (!pair.isValid())
+        return;
+
+    auto socket = makeReader();
+    if (delivery.transport == Transport::Local)
+        socket->setLocalSocket(pair.takeLocalSocket());
+    else
+        socket->setTcpSocket(pair.takeTcpSocket());
+
+    const auto alive = [&] { return socket->state() != QAbstractSocket::UnconnectedState; };
+    pair.send(delivery.bytes, delivery.arrivalSize, alive);
+    pair.hangUp(alive);
+    socket.reset();
+    flushDeferredDeletes();
+}
 
 } // namespace fuzzsockets
