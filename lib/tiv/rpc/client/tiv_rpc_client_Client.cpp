@@ -90,6 +90,7 @@ void Client::run()
             Qt::DirectConnection);
     connect(m_serializer, &Serializer::topicDataSerialized, this, &Client::on_topicDataSerialized,
             Qt::DirectConnection);
+    connect(m_serializer, &Serializer::jobsDropped, this, &Client::on_serializerJobsDropped, Qt::DirectConnection);
     m_startup.release();
 
     exec();
@@ -288,6 +289,9 @@ void Client::on_disconnected()
     {
         QMutexLocker lock(&m_engineLock);
         m_sharedMemory.clear();
+        // As the socket drops the frames queued for the connection, values not yet serialized go too.
+        if (m_serializer)
+            m_serializer->dropWaitingTopicData();
     }
     const ErrorCode reason = ErrorCode(m_disconnectReason.fetchAndStoreOrdered(NoError));
     emit disconnected(reason);
@@ -589,6 +593,7 @@ void Client::publishTopic(const QString &name, const serialization::Serializable
     if (!isConnected())
         throw Exception(NoConnection);
     quint32 id = 0;
+    bool enqueued = false;
     {
         QMutexLocker lock(&m_listenerLock);
         // Until this connection's configuration arrives, the ids held are another server's.
@@ -599,10 +604,11 @@ void Client::publishTopic(const QString &name, const serialization::Serializable
         if (item.isServerOnly())
             throw Exception(AccessDenied);
         id = item.id();
+        enqueued = item.isEnqueued();
     }
     QMutexLocker lock(&m_engineLock);
     if (m_serializer)
-        m_serializer->serializeTopicData(id, data);
+        m_serializer->publishTopicData(id, data, enqueued);
 }
 
 void Client::on_topicDataSerialized(quint32 id, const QByteArray &serData)
@@ -638,7 +644,7 @@ void Client::invoke(const QString &name, const serialization::SerializablePtrCon
     QMutexLocker requestLock(&request->lock());
     pendingLock.unlock();
 
-    request->start();
+    // Its time-out starts in the engine thread once the request is written.
     {
         QMutexLocker lock(&m_engineLock);
         if (m_serializer)
@@ -657,6 +663,12 @@ void Client::invoke(const QString &name, const serialization::SerializablePtrCon
 
 void Client::on_RPCRequestSerialized(const QString &name, quint32 sequenceNumber, const QByteArray &serParam)
 {
+    {
+        // Runs in the engine thread, where the request lives: its timer is started here, without an event.
+        QMutexLocker pendingLock(&m_pendingLock);
+        if (PendingRequest *request = m_pendingRequests.value(sequenceNumber))
+            request->start();
+    }
     // A parameter of no bytes travels as a null byte array.
     const QByteArray parameter = serParam.isEmpty() ? QByteArray() : serParam;
     sendToSocket(new SendRPCRequestEvent(messages::RPCRequest::encode(name, sequenceNumber, parameter)));
@@ -692,6 +704,14 @@ void Client::on_rpcResponseReceived(const QString &name, quint32 sequenceNumber,
     requestLock.unlock();
     request->deleteLater();
     notify(name, result, code);
+}
+
+void Client::on_serializerJobsDropped()
+{
+    // Requests whose serialization was dropped were never written; they end by their time-out.
+    QMutexLocker pendingLock(&m_pendingLock);
+    for (PendingRequest *request : qAsConst(m_pendingRequests))
+        request->start();
 }
 
 void Client::on_pendingRequest_timeout(PendingRequest *request)

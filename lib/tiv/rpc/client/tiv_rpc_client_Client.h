@@ -147,7 +147,8 @@ public:
     void unregisterTopicListener(const QString &name);
     bool isTopicListenerRegistered(const QString &name) const;
 
-    /// Throws NoConnection, NoSuchTopic or AccessDenied; a null value is ignored.
+    /// Throws NoConnection, NoSuchTopic or AccessDenied; a null value is ignored. On a latest-value topic a value
+    /// still waiting to be serialized gives way to the newer one; an enqueued topic sends every value.
     void publishTopic(const QString &name, const serialization::SerializablePtrConst &data);
 
     /// A remote call; a blocking one throws the code it ended with. Null pointers make it do nothing.
@@ -182,6 +183,7 @@ private slots:
     void on_rpcResponseReceived(const QString &name, quint32 sequenceNumber, quint16 errorCode,
                                 const QByteArray &serResult);
     void on_pendingRequest_timeout(tiv::rpc::client::PendingRequest *request);
+    void on_serializerJobsDropped();
     void on_connectTimer_timeout();
     void on_autoReconnectTimer_timeout();
     void on_RPCRequestSerialized(const QString &name, quint32 sequenceNumber, const QByteArray &serParam);

@@ -1,5 +1,7 @@
 #include "tiv/rpc/client/tiv_rpc_client_PendingRequest.h"
 
+#include <QThread>
+
 namespace tiv {
 namespace rpc {
 namespace client {
@@ -11,9 +13,6 @@ PendingRequest::PendingRequest(const QString &name, quint32 sequenceNumber, bool
     m_timer->setSingleShot(true);
     m_timer->setInterval(int(qMin<unsigned int>(msTimeout, INT_MAX)));
     connect(m_timer, &QTimer::timeout, this, &PendingRequest::on_timer_timeout);
-    // Queued, so the timer is always started and stopped in the thread the request lives in.
-    connect(this, &PendingRequest::startTimer, m_timer, QOverload<>::of(&QTimer::start), Qt::QueuedConnection);
-    connect(this, &PendingRequest::stopTimer, m_timer, &QTimer::stop, Qt::QueuedConnection);
 }
 
 PendingRequest::~PendingRequest() = default;
@@ -33,12 +32,17 @@ void PendingRequest::waitForEnd()
 
 void PendingRequest::start()
 {
-    emit startTimer();
+    Q_ASSERT(QThread::currentThread() == thread());
+    if (!m_timer->isActive())
+        m_timer->start();
 }
 
 void PendingRequest::stop()
 {
-    emit stopTimer();
+    // A timer cannot be stopped from another thread. Left running, it finds the request gone from the table
+    // of pending calls, and deleting the request ends it.
+    if (QThread::currentThread() == thread())
+        m_timer->stop();
 }
 
 void PendingRequest::on_timer_timeout()

@@ -37,14 +37,13 @@ public:
     /// Releases lock() until the call has ended.
     void waitForEnd();
 
-    /// Start and stop the time-out timer in the request's own thread.
+    /// Starts the time-out unless it runs already; in the request's own thread only.
     void start();
+    /// Stops the time-out when called in the request's own thread; does nothing elsewhere.
     void stop();
 
 signals:
     void timeout(tiv::rpc::client::PendingRequest *request);
-    void startTimer();
-    void stopTimer();
 
 private slots:
     void on_timer_timeout();

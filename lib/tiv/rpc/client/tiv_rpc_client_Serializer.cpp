@@ -28,11 +28,21 @@ void Serializer::create(bool multiThreaded)
         serializer = new serialization::SingleThreadedSerializer;
     connect(serializer, &serialization::Serializer::RPCRequestSerialized, this, &Serializer::RPCRequestSerialized,
             Qt::DirectConnection);
-    connect(serializer, &serialization::Serializer::topicDataSerialized, this, &Serializer::topicDataSerialized,
+    connect(serializer, &serialization::Serializer::topicDataSerialized, this, &Serializer::on_topicDataSerialized,
             Qt::DirectConnection);
-    QMutexLocker lock(&m_lock);
-    delete m_serializer;
-    m_serializer = serializer;
+    bool replaced = false;
+    {
+        QMutexLocker lock(&m_lock);
+        replaced = m_serializer != nullptr;
+        delete m_serializer;
+        m_serializer = serializer;
+    }
+    m_multiThreaded = multiThreaded;
+    if (!replaced)
+        return;
+    // The topic jobs in flight went with the old serializer; a channel must not wait for them.
+    m_publishSlots.reset();
+    emit jobsDropped();
 }
 
 void Serializer::setup(bool multiThreaded)
@@ -42,14 +52,59 @@ void Serializer::setup(bool multiThreaded)
 
 void Serializer::customEvent(QEvent *event)
 {
-    if (event->type() == SetupEvent::Type)
+    switch (int(event->type())) {
+    case SetupEvent::Type:
         create(static_cast<SetupEvent *>(event)->multiThreaded);
+        break;
+    case SerializeChannelEvent::Type:
+        serializeChannel(static_cast<SerializeChannelEvent *>(event)->channel);
+        break;
+    default:
+        break;
+    }
 }
 
-void Serializer::serializeTopicData(quint32 id, const serialization::SerializablePtrConst &data)
+void Serializer::publishTopicData(quint32 id, const serialization::SerializablePtrConst &data, bool enqueued)
 {
-    QMutexLocker lock(&m_lock);
-    m_serializer->serializeTopicData(id, data);
+    if (m_publishSlots.put(id, data, enqueued))
+        scheduleChannel(id);
+}
+
+void Serializer::scheduleChannel(quint32 id)
+{
+    // Posted, also from this thread: the socket's flush step runs between two jobs of a channel.
+    QCoreApplication::postEvent(this, new SerializeChannelEvent(id));
+}
+
+void Serializer::serializeChannel(quint32 id)
+{
+    const QVector<PublishSlots::Value> values = m_publishSlots.take(id);
+    if (values.isEmpty())
+        return;
+    if (m_multiThreaded) {
+        // The pool serializes them in parallel and releases them in order; their results end the job.
+        QMutexLocker lock(&m_lock);
+        for (const PublishSlots::Value &value : values)
+            m_serializer->serializeTopicData(id, value);
+        return;
+    }
+    // This thread is the single-threaded serializer's own: no need for an event per value.
+    for (const PublishSlots::Value &value : values)
+        emit topicDataSerialized(id, serialization::Serializer::bytesOf(value));
+    if (m_publishSlots.finished(id, values.size()))
+        scheduleChannel(id);
+}
+
+void Serializer::on_topicDataSerialized(unsigned int id, const QByteArray &data)
+{
+    emit topicDataSerialized(id, data);
+    if (m_publishSlots.finished(id))
+        serializeChannel(id);
+}
+
+void Serializer::dropWaitingTopicData()
+{
+    m_publishSlots.dropWaiting();
 }
 
 void Serializer::serializeRPCRequest(const QString &name, quint32 sequenceNumber,

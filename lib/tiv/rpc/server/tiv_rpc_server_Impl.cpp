@@ -211,16 +211,18 @@ void Impl::startConnection(ServerThread *thread)
         m_connections.append(thread);
     }
     connect(thread, &QThread::finished, this, &Impl::on_serverThread_finished, Qt::QueuedConnection);
-    connect(thread, &ServerThread::topicReceived, this, &Impl::on_serverThread_topicReceived, Qt::QueuedConnection);
     connect(thread, &ServerThread::connected, this, &Impl::on_serverThread_connected, Qt::QueuedConnection);
     connect(thread, &ServerThread::disconnected, this, &Impl::on_serverThread_disconnected, Qt::QueuedConnection);
-    // These run in the connection's thread.
+    // These run in the connection's thread. Values and calls are handed on from there, without a stop in the
+    // engine thread: one thread hop less per value and per call.
+    connect(thread, &ServerThread::topicReceived, this, &Impl::on_serverThread_topicReceived, Qt::DirectConnection);
+    connect(thread, &ServerThread::rpcRequestReceived, this, &Impl::on_serverThread_rpcRequestReceived,
+            Qt::DirectConnection);
     connect(thread, &ServerThread::error, this, &Impl::on_serverThread_error, Qt::DirectConnection);
     connect(thread, &ServerThread::channelRegistered, this, &Impl::on_serverThread_channelRegistered,
             Qt::DirectConnection);
     connect(thread, &ServerThread::channelUnregistered, this, &Impl::on_serverThread_channelUnregistered,
             Qt::DirectConnection);
-    connect(thread, &ServerThread::rpcRequestReceived, this, &Impl::on_serverThread_rpcRequestReceived);
     connect(thread, &ServerThread::rpcClientReady, this, &Impl::on_serverThread_rpcClientReady);
     connect(thread, &ServerThread::httpGetRequestReceived, this, &Impl::on_serverThread_httpGetRequestReceived);
     connect(thread, &ServerThread::customRequestReceived, this, &Impl::on_serverThread_customRequestReceived);
@@ -258,7 +260,6 @@ void Impl::on_serverThread_error(QAbstractSocket::SocketError error, const QStri
 void Impl::on_serverThread_rpcRequestReceived(ServerThread *thread, const QString &name, quint32 seqNum,
                                               const QByteArray &param, const ClientInfo &peer)
 {
-    // The thread is still alive: its finish notice is queued behind this one.
     emit rpcRequestReceived(name, seqNum, param, thread->handle(), peer);
 }
 

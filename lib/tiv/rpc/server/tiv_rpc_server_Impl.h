@@ -26,7 +26,8 @@ namespace server {
 class ServerThread;
 
 /// The engine's listener object: TCP and local listeners, one ServerThread per connection, greeting and
-/// configuration for RPC clients, fan-out of topic frames and routing of answers. Lives in the engine thread.
+/// configuration for RPC clients, fan-out of topic frames and routing of answers. Lives in the engine thread;
+/// values and calls that clients send are handed on in their connection's thread.
 class Impl : public QObject
 {
     Q_OBJECT

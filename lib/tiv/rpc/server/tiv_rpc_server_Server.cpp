@@ -716,10 +716,15 @@ void Server::invoke(QEvent *event)
     } catch (...) {
         code = ExecutionCancelled;
     }
-    // The result goes back whatever the code, as the function left it.
+    // The result goes back whatever the code, as the function left it. A single serializing thread would
+    // only add two thread hops to the call: the result is serialized here, where the function ran.
     QMutexLocker lock(&m_generalLock);
-    if (m_serializer)
+    if (qobject_cast<serialization::MultiThreadedSerializer *>(m_serializer)) {
         m_serializer->serializeRPCResponse(call->name, call->seqNum, code, call->result, call->receiver);
+        return;
+    }
+    lock.unlock();
+    answer(call->name, call->seqNum, code, Serializer::bytesOf(call->result), call->receiver);
 }
 
 void Server::on_RPCResponseSerialized(const QString &name, quint32 seqNum, ErrorCode errorCode,

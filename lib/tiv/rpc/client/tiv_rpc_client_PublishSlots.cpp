@@ -1,0 +1,65 @@
+#include "tiv/rpc/client/tiv_rpc_client_PublishSlots.h"
+
+namespace tiv {
+namespace rpc {
+namespace client {
+
+bool PublishSlots::put(quint32 channel, const Value &value, bool enqueued)
+{
+    QMutexLocker lock(&m_lock);
+    Channel &entry = m_channels[channel];
+    if (!enqueued)
+        entry.waiting.clear();
+    entry.waiting.append(value);
+    // A job that is scheduled or in flight picks the value up when it runs or ends.
+    if (entry.scheduled || entry.inFlight > 0)
+        return false;
+    entry.scheduled = true;
+    return true;
+}
+
+QVector<PublishSlots::Value> PublishSlots::take(quint32 channel)
+{
+    QMutexLocker lock(&m_lock);
+    const auto entry = m_channels.find(channel);
+    if (entry == m_channels.end())
+        return {};
+    entry->scheduled = false;
+    QVector<Value> values;
+    values.swap(entry->waiting);
+    entry->inFlight += values.size();
+    return values;
+}
+
+bool PublishSlots::finished(quint32 channel, int count)
+{
+    QMutexLocker lock(&m_lock);
+    const auto entry = m_channels.find(channel);
+    if (entry == m_channels.end())
+        return false;
+    entry->inFlight = qMax(0, entry->inFlight - count);
+    if (entry->inFlight > 0 || entry->scheduled || entry->waiting.isEmpty())
+        return false;
+    entry->scheduled = true;
+    return true;
+}
+
+void PublishSlots::dropWaiting()
+{
+    QMutexLocker lock(&m_lock);
+    for (Channel &entry : m_channels)
+        entry.waiting.clear();
+}
+
+void PublishSlots::reset()
+{
+    QMutexLocker lock(&m_lock);
+    for (Channel &entry : m_channels) {
+        entry.waiting.clear();
+        entry.inFlight = 0;
+    }
+}
+
+} // namespace client
+} // namespace rpc
+} // namespace tiv
