@@ -4,14 +4,19 @@
 #include "tiv/rpc/tiv_rpc_messages_Frame.h"
 
 #include <QCoreApplication>
+#include <QNetworkProxy>
 #include <QTcpSocket>
 #include <QtEndian>
 
 #include <exception>
+#include <utility>
 
 #ifdef Q_OS_LINUX
+#include <cerrno>
 #include <linux/sockios.h>
 #include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <sys/uio.h>
 #endif
 
 namespace tiv {
@@ -22,6 +27,19 @@ namespace {
 constexpr int flushRetryMs = 20;
 constexpr quint32 headerSize = messages::Frame::headerSize;
 constexpr quint32 topicFixedSize = messages::Frame::topicFixedSize;
+// Once frames are read, the device reads ahead at most this much. Qt keeps a chunk of this size between reads
+// instead of allocating one as large as whatever the kernel holds, and a large body is read past it.
+constexpr qint64 readAheadLimit = 16 * 1024;
+#ifdef Q_OS_LINUX
+// A body part at least this large is read straight from the descriptor once the device's buffer is empty;
+// smaller ones wait for the device to read them together with what follows.
+constexpr quint32 directReadMinimum = 4096;
+// Chunks handed to the kernel in one call; a channel's waiting frames take three each.
+constexpr int maxWriteVectors = 256;
+// What the kernel does not take waits uncopied; this much of it goes through the device, whose write
+// notification then tells when the kernel takes more. It fits the buffer chunk the device keeps.
+constexpr qint64 leadingPieceSize = 4096;
+#endif
 } // namespace
 
 SendMessageEvent::SendMessageEvent(QEvent::Type type, const QByteArray &message)
@@ -92,15 +110,45 @@ void Socket::setLocalSocket(QLocalSocket *socket)
 void Socket::adoptDevice(QIODevice *device)
 {
     m_readerState = AwaitingGreeting;
-    m_expected = headerSize;
+    resetReader();
     m_established = false;
     device->setParent(this);
+    m_proxyInUse = m_tcpSocket && QNetworkProxy::applicationProxy().type() != QNetworkProxy::NoProxy;
     connect(device, &QIODevice::bytesWritten, this, &Socket::on_device_bytesWritten, Qt::DirectConnection);
     QMutexLocker lock(&m_socketLock);
     m_device = device;
     if (m_tcpSocket ? m_tcpSocket->state() == QAbstractSocket::ConnectedState
                     : m_localSocket->state() == QLocalSocket::ConnectedState)
         m_established = true;
+}
+
+void Socket::setReaderState(int state)
+{
+    m_readerState = state;
+    if (state == AwaitingGreeting)
+        return;
+    // Greetings and HTTP or custom requests are taken as they arrive, whole; frames are read piece by piece.
+    if (m_tcpSocket)
+        m_tcpSocket->setReadBufferSize(readAheadLimit);
+    else if (m_localSocket)
+        m_localSocket->setReadBufferSize(readAheadLimit);
+}
+
+qintptr Socket::descriptorForDirectIo() const
+{
+#ifdef Q_OS_LINUX
+    // Through a proxy the bytes pass another socket's buffers first; the descriptor is not the stream's own.
+    if (m_tcpSocket && m_tcpSocket->state() == QAbstractSocket::ConnectedState) {
+        const QNetworkProxy::ProxyType proxy = m_tcpSocket->proxy().type();
+        if (proxy == QNetworkProxy::NoProxy
+            || (proxy == QNetworkProxy::DefaultProxy && !m_proxyInUse))
+            return m_tcpSocket->socketDescriptor();
+        return -1;
+    }
+    if (m_localSocket && m_localSocket->state() == QLocalSocket::ConnectedState)
+        return m_localSocket->socketDescriptor();
+#endif
+    return -1;
 }
 
 void Socket::closeSocket()
@@ -117,6 +165,9 @@ void Socket::closeSocket()
     }
     const bool wasEstablished = m_established;
     m_established = false;
+    // A body under way and the bytes the kernel has not taken belong to this connection.
+    resetReader();
+    dropUnsent();
     // The forgotten socket may still report errors, but no longer states or written bytes.
     disconnect(held, &QIODevice::bytesWritten, this, &Socket::on_device_bytesWritten);
     if (auto *tcp = qobject_cast<QTcpSocket *>(held)) {
@@ -221,7 +272,7 @@ void Socket::publishTopic(quint32 channel, const QByteArray &header, const QByte
 
 qint64 Socket::untakenBytes() const
 {
-    qint64 bytes = m_device->bytesToWrite();
+    qint64 bytes = m_device->bytesToWrite() + m_unsentBytes;
 #ifdef Q_OS_LINUX
     // The kernel takes up to megabytes at once and reports room again only when much of it has drained; a
     // peer that keeps reading slowly empties that queue long before the socket's own count goes down.
@@ -235,7 +286,7 @@ qint64 Socket::untakenBytes() const
 
 void Socket::topicEvent()
 {
-    if (m_device && m_device->bytesToWrite() > 0) {
+    if (m_device && (m_device->bytesToWrite() > 0 || !m_unsent.isEmpty())) {
         // Compared with the last look, not the least seen: an answer written meanwhile adds bytes, and what
         // drains after it is progress all the same.
         const qint64 unwritten = untakenBytes();
@@ -255,22 +306,114 @@ void Socket::topicEvent()
         return;
     }
     m_blockedSince.invalidate();
+    m_flushRetryTimer->stop();
 
-    QMutexLocker lock(&m_queueLock);
-    if (!m_device)
-        clearQueues();
-    if (m_channelOrder.isEmpty()) {
-        m_flushScheduled = false;
+    QList<QByteArray> chunks;
+    {
+        QMutexLocker lock(&m_queueLock);
+        if (!m_device)
+            clearQueues();
+        if (m_channelOrder.isEmpty()) {
+            m_flushScheduled = false;
+            return;
+        }
+        const quint32 channel = m_channelOrder.takeFirst();
+        chunks = m_sendQueues.take(channel);
+        if (m_channelOrder.isEmpty())
+            m_flushScheduled = false;
+        else
+            QCoreApplication::postEvent(this, new QEvent(TopicEventType));
+    }
+    // Publishers in other threads need not wait for the write.
+    writeChunks(chunks);
+}
+
+void Socket::writeChunks(const QList<QByteArray> &chunks)
+{
+    m_unsent += chunks;
+    for (const QByteArray &chunk : chunks)
+        m_unsentBytes += chunk.size();
+    pushUnsent();
+}
+
+void Socket::pushUnsent()
+{
+    int next = 0; // the first chunk not written whole
+#ifdef Q_OS_LINUX
+    // Handing the chunks to the device would copy each into a buffer of its own before the kernel copies
+    // it again; with nothing unwritten in the device, the kernel takes them in place, many per call.
+    const qintptr descriptor = descriptorForDirectIo();
+    if (descriptor >= 0 && m_device->bytesToWrite() == 0) {
+        iovec vectors[maxWriteVectors];
+        while (next < m_unsent.size()) {
+            int count = 0;
+            qint64 offered = 0;
+            for (int i = next; i < m_unsent.size() && count < maxWriteVectors; ++i) {
+                const QByteArray &chunk = m_unsent.at(i);
+                const qint64 skip = i == next ? m_unsentOffset : 0;
+                if (chunk.size() == skip)
+                    continue;
+                vectors[count].iov_base = const_cast<char *>(chunk.constData()) + skip;
+                vectors[count].iov_len = size_t(chunk.size() - skip);
+                offered += chunk.size() - skip;
+                ++count;
+            }
+            if (count == 0) {
+                next = m_unsent.size();
+                break;
+            }
+            msghdr message = {};
+            message.msg_iov = vectors;
+            message.msg_iovlen = size_t(count);
+            const ssize_t sent = ::sendmsg(int(descriptor), &message, MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (sent < 0) {
+                if (errno == EINTR)
+                    continue;
+                break; // full, or failed: the device meets the same condition with its piece and deals with it
+            }
+            m_unsentBytes -= sent;
+            qint64 left = sent;
+            while (next < m_unsent.size() && left >= m_unsent.at(next).size() - m_unsentOffset) {
+                left -= m_unsent.at(next).size() - m_unsentOffset;
+                m_unsentOffset = 0;
+                ++next;
+            }
+            m_unsentOffset += left;
+            if (sent < offered)
+                break;
+        }
+        m_unsent.erase(m_unsent.begin(), m_unsent.begin() + next);
+        if (m_unsent.isEmpty()) {
+            m_unsentOffset = 0;
+            return;
+        }
+        const QByteArray &first = m_unsent.first();
+        const qint64 piece = qMin(leadingPieceSize, first.size() - m_unsentOffset);
+        m_device->write(first.constData() + m_unsentOffset, piece);
+        m_unsentBytes -= piece;
+        m_unsentOffset += piece;
+        if (m_unsentOffset == first.size()) {
+            m_unsent.removeFirst();
+            m_unsentOffset = 0;
+        }
         return;
     }
-    const quint32 channel = m_channelOrder.takeFirst();
-    const QList<QByteArray> chunks = m_sendQueues.take(channel);
-    for (const QByteArray &chunk : chunks)
-        m_device->write(chunk);
-    if (m_channelOrder.isEmpty())
-        m_flushScheduled = false;
-    else
-        QCoreApplication::postEvent(this, new QEvent(TopicEventType));
+#endif
+    if (next < m_unsent.size() && m_unsentOffset > 0) {
+        const QByteArray &partly = m_unsent.at(next);
+        m_device->write(partly.constData() + m_unsentOffset, partly.size() - m_unsentOffset);
+        ++next;
+    }
+    for (; next < m_unsent.size(); ++next)
+        m_device->write(m_unsent.at(next));
+    dropUnsent();
+}
+
+void Socket::dropUnsent()
+{
+    m_unsent.clear();
+    m_unsentOffset = 0;
+    m_unsentBytes = 0;
 }
 
 void Socket::dropWaitingFrames()
@@ -298,8 +441,15 @@ void Socket::customEvent(QEvent *event)
 
 void Socket::writeNow(const QByteArray &bytes)
 {
-    if (m_device)
-        m_device->write(bytes);
+    if (!m_device)
+        return;
+    // Frames the kernel has not taken yet go first.
+    if (!m_unsent.isEmpty()) {
+        m_unsent.append(bytes);
+        m_unsentBytes += bytes.size();
+        return;
+    }
+    m_device->write(bytes);
 }
 
 void Socket::readFrames()
@@ -317,6 +467,15 @@ void Socket::readFrames()
     }
 }
 
+void Socket::resetReader()
+{
+    m_expected = headerSize;
+    m_bodyPart = WholeBody;
+    m_partRead = 0;
+    m_infoLength = 0;
+    m_body = QByteArray();
+}
+
 bool Socket::readHeader()
 {
     if (m_device->bytesAvailable() < qint64(headerSize))
@@ -331,48 +490,106 @@ bool Socket::readHeader()
         refuseFrame(QStringLiteral("Frame body length %1 refused, connection closed").arg(length));
         return false;
     }
-    if (m_frameType == quint8(messages::MessageType::Topic) && !messages::Frame::isTopicBodyValid(length, 0)) {
+    const bool topic = m_frameType == quint8(messages::MessageType::Topic);
+    if (topic && !messages::Frame::isTopicBodyValid(length, 0)) {
         refuseFrame(QStringLiteral("Topic frame body of %1 bytes is too short, connection closed").arg(length));
         return false;
     }
     m_expected = length;
+    m_partRead = 0;
+    if (topic) {
+        m_bodyPart = TopicFixedPart;
+        if (quint32(m_readBuffer.size()) < headerSize + topicFixedSize)
+            m_readBuffer.resize(int(headerSize + topicFixedSize));
+    } else {
+        m_bodyPart = WholeBody;
+        // Empty bodies stay null arrays, as reading zero bytes from a device gives.
+        m_body = length > 0 ? QByteArray(int(length), Qt::Uninitialized) : QByteArray();
+    }
     m_readerState = AwaitingBody;
+    return true;
+}
+
+bool Socket::fillPart(char *target, quint32 count)
+{
+    while (m_partRead < count) {
+        const quint32 wanted = count - m_partRead;
+        const qint64 buffered = m_device->bytesAvailable();
+        if (buffered > 0) {
+            const qint64 got = m_device->read(target + m_partRead, qMin(buffered, qint64(wanted)));
+            if (got <= 0)
+                return false;
+            m_partRead += quint32(got);
+            continue;
+        }
+#ifdef Q_OS_LINUX
+        // The device's buffer is empty: the rest of a large part comes straight from the kernel, without a
+        // detour through a buffer of the device's. An end of stream or an error is left for the device to
+        // find, the descriptor stays readable for it.
+        const qintptr descriptor = wanted >= directReadMinimum ? descriptorForDirectIo() : -1;
+        if (descriptor >= 0) {
+            const ssize_t got = ::recv(int(descriptor), target + m_partRead, wanted, MSG_DONTWAIT);
+            if (got > 0) {
+                m_partRead += quint32(got);
+                if (quint32(got) < wanted)
+                    return false; // the kernel had no more
+                continue;
+            }
+            if (got < 0 && errno == EINTR)
+                continue;
+        }
+#endif
+        return false;
+    }
+    m_partRead = 0;
     return true;
 }
 
 bool Socket::readBody()
 {
     const quint32 length = m_expected;
-    if (m_device->bytesAvailable() < qint64(length))
-        return false;
-    const quint8 type = m_frameType;
-    m_expected = headerSize;
-    m_readerState = AwaitingHeader;
-
-    if (type != quint8(messages::MessageType::Topic)) {
-        // Bodies other than topics go to an array of their own, so the read buffer stays small.
-        const QByteArray body = m_device->read(length);
+    if (m_bodyPart == WholeBody) {
+        if (!fillPart(length > 0 ? m_body.data() : nullptr, length))
+            return false;
+        const quint8 type = m_frameType;
+        const QByteArray body = std::exchange(m_body, QByteArray());
+        m_expected = headerSize;
+        m_readerState = AwaitingHeader;
         frameRead(type, body);
         return true;
     }
 
-    if (quint32(m_readBuffer.size()) < headerSize + topicFixedSize)
-        m_readBuffer.resize(int(headerSize + topicFixedSize));
-    char *fixedPart = m_readBuffer.data() + headerSize;
-    m_device->read(fixedPart, topicFixedSize);
-    const quint32 infoLength = qFromLittleEndian<quint32>(fixedPart + 4);
-    if (!messages::Frame::isTopicBodyValid(length, infoLength)) {
-        refuseFrame(QStringLiteral("Topic publisher info of %1 bytes does not fit a body of %2 bytes, connection closed")
-                        .arg(infoLength)
-                        .arg(length));
-        return false;
+    if (m_bodyPart == TopicFixedPart) {
+        if (!fillPart(m_readBuffer.data() + headerSize, topicFixedSize))
+            return false;
+        const quint32 infoLength = qFromLittleEndian<quint32>(m_readBuffer.constData() + headerSize + 4);
+        if (!messages::Frame::isTopicBodyValid(length, infoLength)) {
+            refuseFrame(QStringLiteral("Topic publisher info of %1 bytes does not fit a body of %2 bytes, connection closed")
+                            .arg(infoLength)
+                            .arg(length));
+            return false;
+        }
+        m_infoLength = infoLength;
+        if (quint32(m_readBuffer.size()) < headerSize + topicFixedSize + infoLength)
+            m_readBuffer.resize(int(headerSize + topicFixedSize + infoLength));
+        m_bodyPart = TopicInfo;
     }
-    const quint32 headLength = topicFixedSize + infoLength;
-    if (quint32(m_readBuffer.size()) < headerSize + headLength)
-        m_readBuffer.resize(int(headerSize + headLength));
-    m_device->read(m_readBuffer.data() + headerSize + topicFixedSize, infoLength);
+    const quint32 headLength = topicFixedSize + m_infoLength;
+    const quint32 valueLength = length - headLength;
+    if (m_bodyPart == TopicInfo) {
+        if (!fillPart(m_readBuffer.data() + headerSize + topicFixedSize, m_infoLength))
+            return false;
+        // The value gets an array of its own, so that it can be handed on without a copy.
+        m_body = valueLength > 0 ? QByteArray(int(valueLength), Qt::Uninitialized) : QByteArray();
+        m_bodyPart = TopicValue;
+    }
+    if (!fillPart(valueLength > 0 ? m_body.data() : nullptr, valueLength))
+        return false;
     const QByteArray head(m_readBuffer.constData() + headerSize, int(headLength));
-    const QByteArray value = m_device->read(length - headLength);
+    const QByteArray value = std::exchange(m_body, QByteArray());
+    m_expected = headerSize;
+    m_bodyPart = WholeBody;
+    m_readerState = AwaitingHeader;
     topicFrameRead(head, value);
     return true;
 }
@@ -438,7 +655,17 @@ void Socket::reportError(QAbstractSocket::SocketError socketError)
 
 void Socket::on_device_bytesWritten()
 {
-    if (sender() == m_device && m_flushRetryTimer->isActive()) {
+    if (sender() != m_device || m_device->bytesToWrite() > 0)
+        return;
+    // The kernel took the device's piece: it may take more of what waits.
+    if (!m_unsent.isEmpty()) {
+        pushUnsent();
+        if (!m_unsent.isEmpty())
+            return;
+    }
+    // While the bytes drain, the retry timer keeps watching for progress; looking on every write would cost a
+    // system call and a timer restart each. The next flush step starts once everything is written.
+    if (m_flushRetryTimer->isActive() && m_device->bytesToWrite() == 0) {
         m_flushRetryTimer->stop();
         topicEvent();
     }

@@ -100,14 +100,17 @@ protected:
     QLocalSocket *localSocket() const { return m_localSocket; }
 
     int readerState() const { return m_readerState; }
-    void setReaderState(int state) { m_readerState = state; }
+    /// Leaving AwaitingGreeting bounds the device's read buffer: from then on frames are read as they arrive.
+    void setReaderState(int state);
     void setLocalSocketId(quint16 id);
 
-    /// Writes bytes to the held device at once, bypassing the send queues; dropped without a device.
+    /// Writes bytes at once, bypassing the send queues (behind frames the kernel has not taken yet);
+    /// dropped without a device.
     void writeNow(const QByteArray &bytes);
 
-    /// Reads every complete frame that has arrived while the reader awaits headers or bodies. A frame
-    /// beyond the limits closes the connection with a log line at level 0.
+    /// Reads what has arrived while the reader awaits headers or bodies: complete frames go to the handlers,
+    /// a body under way is taken into a buffer of its length. A frame beyond the limits closes the connection
+    /// with a log line at level 0.
     void readFrames();
 
     /// A topic frame was read. `head` holds the body's first 8 + info length bytes (channel id, info
@@ -130,23 +133,48 @@ private:
     /// Bytes handed to the device that the peer has not taken yet, the kernel's send queue included where
     /// the platform tells it: what the send time-out watches for progress.
     qint64 untakenBytes() const;
+    /// The connected socket's descriptor where bytes may pass it directly, bypassing the device's buffers
+    /// (which the caller has found empty); -1 where they may not.
+    qintptr descriptorForDirectIo() const;
+    /// Writes the chunks after those still unsent, as far as the kernel takes them.
+    void writeChunks(const QList<QByteArray> &chunks);
+    /// Hands unsent bytes straight to the kernel while the device holds nothing unwritten; of what the kernel
+    /// does not take, a leading piece goes through the device so that its written bytes tell when to go on.
+    /// Where the descriptor cannot be used, everything goes through the device.
+    void pushUnsent();
+    void dropUnsent();
     bool readHeader();
     bool readBody();
+    /// Moves arrived bytes into `target` until `count` bytes are there, counting in m_partRead; true once
+    /// they are, with the count reset for the next part.
+    bool fillPart(char *target, quint32 count);
+    void resetReader();
     void refuseFrame(const QString &reason);
     void dropWaitingFrames();
     // Callers hold the queue lock.
     void clearQueues();
 
+    /// The parts of a body, read one after the other; a topic body is split so that its value gets an array
+    /// of its own without a copy.
+    enum BodyPart { WholeBody, TopicFixedPart, TopicInfo, TopicValue };
+
     int m_readerState = AwaitingGreeting;
     quint32 m_expected = 5;
     quint8 m_frameType = 0;
+    BodyPart m_bodyPart = WholeBody;
+    quint32 m_partRead = 0;
+    quint32 m_infoLength = 0;
+    // The header and a topic's fixed part and publisher info; kept between frames.
     QByteArray m_readBuffer;
+    // The body (or topic value) under way, allocated at its full length when it starts.
+    QByteArray m_body;
     QString m_socketName;
     quint16 m_localSocketId = 0;
     QTcpSocket *m_tcpSocket = nullptr;
     QLocalSocket *m_localSocket = nullptr;
     QIODevice *m_device = nullptr;
     bool m_established = false;
+    bool m_proxyInUse = false;
     QString m_lastErrorString;
     // Guards the socket pointers and the name against the queries of other threads.
     mutable QMutex m_socketLock;
@@ -155,6 +183,12 @@ private:
     QMap<quint32, QList<QByteArray>> m_sendQueues;
     QList<quint32> m_channelOrder;
     bool m_flushScheduled = false;
+
+    // Written frames the kernel has not taken yet, uncopied; the first is taken up to the offset. Only the
+    // socket's thread touches them.
+    QList<QByteArray> m_unsent;
+    qint64 m_unsentOffset = 0;
+    qint64 m_unsentBytes = 0;
 
     // Send time-out: counts time without progress, i.e. while the unwritten byte count does not go down.
     QElapsedTimer m_blockedSince;

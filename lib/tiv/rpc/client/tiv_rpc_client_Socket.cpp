@@ -1,6 +1,7 @@
 #include "tiv/rpc/client/tiv_rpc_client_Socket.h"
 
 #include "tiv/rpc/tiv_rpc_messages_Configuration.h"
+#include "tiv/rpc/tiv_rpc_messages_Frame.h"
 #include "tiv/rpc/tiv_rpc_messages_MessageType.h"
 #include "tiv/rpc/tiv_rpc_messages_RPCResponse.h"
 #include "tiv/rpc/tiv_rpc_messages_Topic.h"
@@ -8,6 +9,9 @@
 #include <QLocalSocket>
 #include <QNetworkInterface>
 #include <QTcpSocket>
+#include <QtEndian>
+
+#include <cstring>
 
 namespace tiv {
 namespace rpc {
@@ -170,10 +174,19 @@ bool Socket::readGreeting()
 
 void Socket::topicFrameRead(const QByteArray &head, const QByteArray &value)
 {
-    unsigned int channel = 0;
-    ClientInfo publisher;
-    messages::Topic::decode(head, &channel, &publisher);
-    emit topicReceived(channel, publisher, value);
+    const quint32 channel = qFromLittleEndian<quint32>(head.constData());
+    const int infoLength = head.size() - int(messages::Frame::topicFixedSize);
+    const char *info = head.constData() + messages::Frame::topicFixedSize;
+    // The publisher follows from the info bytes alone.
+    if (!m_lastPublisherKnown || m_lastPublisherInfo.size() != infoLength
+        || std::memcmp(m_lastPublisherInfo.constData(), info, size_t(infoLength)) != 0) {
+        ClientInfo publisher;
+        messages::Topic::decode(head, nullptr, &publisher);
+        m_lastPublisher = publisher;
+        m_lastPublisherInfo = QByteArray(info, infoLength);
+        m_lastPublisherKnown = true;
+    }
+    emit topicReceived(channel, m_lastPublisher, value);
 }
 
 void Socket::frameRead(quint8 type, const QByteArray &body)

@@ -93,6 +93,12 @@ private slots:
 private:
     void connectToHost(const ConnectToHostEvent &event);
     bool readGreeting();
+
+    // The publisher of the last topic value and the info bytes it was decoded from: values mostly come
+    // from the same few publishers, and decoding makes two allocations per value.
+    QByteArray m_lastPublisherInfo;
+    ClientInfo m_lastPublisher;
+    bool m_lastPublisherKnown = false;
 };
 
 } // namespace client

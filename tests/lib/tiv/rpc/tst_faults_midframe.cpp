@@ -71,7 +71,9 @@ void tst_FaultsMidframe::clientDisappearsInTheMiddleOfALargeFrame()
     QVERIFY(!leaving->greet("leaving").isEmpty());
     QByteArray header(1, char(frameType));
     header += rawclient::le32(announcedBodyLength);
-    leaving->write(header + QByteArray(sentBodyLength, '\x5A'));
+    // A topic body opens with its channel and an info length that fits, or it is refused at once.
+    const QByteArray opening = frameType == 3 ? rawclient::le32(0x5A5A5A5Au) + rawclient::le32(0) : QByteArray();
+    leaving->write(header + opening + QByteArray(sentBodyLength - opening.size(), '\x5A'));
     QVERIFY(flushed(*leaving));
 
     // The server holds the half frame, and serves the others meanwhile.

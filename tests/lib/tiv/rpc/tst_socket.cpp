@@ -59,6 +59,23 @@ QByteArray readExactly(QIODevice *device, int count, int timeoutMs = 10000)
     return device->read(count);
 }
 
+// Takes bytes as they arrive until `count` are there; the event loop runs meanwhile, so that the socket
+// under test in this thread goes on writing. For peers whose read buffer is smaller than `count`.
+QByteArray receive(QIODevice *device, int count, int timeoutMs = 30000)
+{
+    QByteArray received;
+    QElapsedTimer timer;
+    timer.start();
+    while (received.size() < count && timer.elapsed() < timeoutMs) {
+        received += device->read(count - received.size());
+        if (received.size() < count) {
+            QSignalSpy spy(device, &QIODevice::readyRead);
+            spy.wait(50);
+        }
+    }
+    return received;
+}
+
 // A topic frame in its three chunks, with a value of `valueSize` bytes of `fill`.
 struct Frame
 {
@@ -99,6 +116,8 @@ private slots:
     void queuesBeforeFlush_data();
     void queuesBeforeFlush();
     void publishInfoChunkBetweenHeaderAndValue();
+    void flushedFramesArriveWholeAndInOrder_data();
+    void flushedFramesArriveWholeAndInOrder();
 
     void closedConnectionLosesWaitingFramesForGood();
     void blockedConnectionIsClosedAfterTimeout();
@@ -203,6 +222,52 @@ void tst_Socket::publishInfoChunkBetweenHeaderAndValue()
     const Frame frame = topicFrame(9, 'v', 2, info);
     pair.socket.publishTopic(9, frame.header, frame.info, frame.value, false);
     QCOMPARE(readExactly(pair.peer, 13 + 9 + 2), hex("03 13 00 00 00 09 00 00 00 09 00 00 00 00 7F 00 00 01 00 00 04 D2 76 76"));
+}
+
+void tst_Socket::flushedFramesArriveWholeAndInOrder_data()
+{
+    QTest::addColumn<int>("frameCount");
+    QTest::addColumn<int>("channelCount"); // frame i goes to channel 1 + i % channelCount
+    QTest::addColumn<int>("valueSize");
+    // Thousands of chunks take the kernel several calls within one flush step.
+    QTest::newRow("many small frames on one channel") << 3000 << 1 << 16;
+    QTest::newRow("small frames on three channels") << 900 << 3 << 16;
+    // The kernel takes a part of a value; the rest of the step waits and goes out as the peer reads.
+    QTest::newRow("values beyond what the kernel takes at once") << 24 << 2 << 1024 * 1024;
+}
+
+void tst_Socket::flushedFramesArriveWholeAndInOrder()
+{
+    QFETCH(int, frameCount);
+    QFETCH(int, channelCount);
+    QFETCH(int, valueSize);
+
+    LocalPair pair;
+    QVERIFY(pair.open());
+    const QByteArray info = hex("00 7F 00 00 01 00 00 04 D2");
+    QVector<QByteArray> perChannel(channelCount);
+    for (int i = 0; i < frameCount; ++i) {
+        const int channel = 1 + i % channelCount;
+        // Odd frames carry publisher info, so that steps mix frames of two and three chunks.
+        Frame frame = topicFrame(quint8(channel), 'v', valueSize, i % 2 ? info : QByteArray());
+        for (int j = 0; j < frame.value.size(); ++j)
+            frame.value[j] = char((i * 31 + j) & 0xFF);
+        pair.socket.publishTopic(quint32(channel), frame.header, frame.info, frame.value, true);
+        perChannel[channel - 1] += frame.bytes();
+    }
+    // Every frame was waiting before the first step: each channel's frames go out together, in order.
+    QByteArray expected;
+    for (const QByteArray &bytes : qAsConst(perChannel))
+        expected += bytes;
+
+    const QByteArray received = receive(pair.peer, expected.size());
+    QCOMPARE(received.size(), expected.size());
+    int firstDifference = 0;
+    while (firstDifference < expected.size() && received.at(firstDifference) == expected.at(firstDifference))
+        ++firstDifference;
+    QCOMPARE(firstDifference, expected.size());
+    QTest::qWait(50);
+    QCOMPARE(pair.peer->bytesAvailable(), qint64(0));
 }
 
 void tst_Socket::closedConnectionLosesWaitingFramesForGood()

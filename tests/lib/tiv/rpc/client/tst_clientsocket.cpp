@@ -9,6 +9,8 @@
 #include "tiv/rpc/tiv_rpc_messages_Frame.h"
 #include "tivtest_bytes.h"
 
+#include <sys/ioctl.h>
+
 using tiv::rpc::ClientInfo;
 using tiv::rpc::client::Socket;
 using tivtest::hex;
@@ -26,6 +28,32 @@ QByteArray frame(quint8 type, const QByteArray &body)
     for (int i = 0; i < 4; ++i)
         bytes.append(char((length >> (8 * i)) & 0xFF));
     return bytes + body;
+}
+
+QByteArray be32(quint32 value)
+{
+    QByteArray bytes;
+    for (int i = 3; i >= 0; --i)
+        bytes.append(char((value >> (8 * i)) & 0xFF));
+    return bytes;
+}
+
+// Bytes in which a piece lost, doubled or moved shows.
+QByteArray pattern(int size)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (int i = 0; i < size; ++i)
+        bytes[i] = char((i * 7 + i / 251) & 0xFF);
+    return bytes;
+}
+
+// What the kernel holds for the socket that nobody has read yet.
+int unreadInKernel(QAbstractSocket *socket)
+{
+    int count = 0;
+    if (::ioctl(int(socket->socketDescriptor()), FIONREAD, &count) != 0)
+        return -1;
+    return count;
 }
 
 bool waitForPending(QTcpServer &server)
@@ -107,10 +135,15 @@ private slots:
     void responses();
     void topicFramesCarryPublisherAndValue_data();
     void topicFramesCarryPublisherAndValue();
+    void consecutiveValuesCarryTheirOwnPublishers();
     void framesOfOtherTypesAreSkipped();
     void framesArrivingByteByByte();
     void badFramesCloseTheConnection_data();
     void badFramesCloseTheConnection();
+    void largeFramesArriveWhole_data();
+    void largeFramesArriveWhole();
+    void framesSplitAtAnyByte();
+    void requestFollowsTheTopicFramesBeforeIt();
 
     void eventsWriteFramesAtOnceAndClose();
 };
@@ -359,6 +392,31 @@ void tst_ClientSocket::topicFramesCarryPublisherAndValue()
     QCOMPARE(topics.first().at(2).toByteArray(), value);
 }
 
+void tst_ClientSocket::consecutiveValuesCarryTheirOwnPublishers()
+{
+    Connection connection;
+    QVERIFY(connection.openTcp());
+    QSignalSpy topics(&connection.socket, &Socket::topicReceived);
+    const QByteArray fromPort1234 = hex("09 00 00 00  00 7F 00 00 01 00 00 04 D2");
+    const QByteArray fromPort1235 = hex("09 00 00 00  00 7F 00 00 01 00 00 04 D3");
+    const QByteArray fromOtherHost = hex("09 00 00 00  00 0A 00 00 01 00 00 04 D2");
+    const QByteArray anonymous = hex("00 00 00 00");
+    const QList<QByteArray> infos{fromPort1234, fromPort1234, fromPort1235, fromOtherHost, anonymous, fromPort1234};
+    QByteArray bytes = "S\n\r";
+    for (int i = 0; i < infos.size(); ++i)
+        bytes += frame(3, hex("05 00 00 00") + infos.at(i) + QByteArray(1, char(i)));
+    connection.peer->write(bytes);
+    QTRY_COMPARE(topics.count(), infos.size());
+    const QList<QPair<QString, int>> expected{{"127.0.0.1", 1234}, {"127.0.0.1", 1234}, {"127.0.0.1", 1235},
+                                              {"10.0.0.1", 1234},  {QString(), -1},     {"127.0.0.1", 1234}};
+    for (int i = 0; i < infos.size(); ++i) {
+        const ClientInfo publisher = topics.at(i).at(1).value<ClientInfo>();
+        QCOMPARE(publisher.address, expected.at(i).first.isNull() ? QHostAddress() : QHostAddress(expected.at(i).first));
+        QCOMPARE(publisher.port, expected.at(i).second);
+        QCOMPARE(topics.at(i).at(2).toByteArray(), QByteArray(1, char(i)));
+    }
+}
+
 void tst_ClientSocket::framesOfOtherTypesAreSkipped()
 {
     Connection connection;
@@ -402,6 +460,9 @@ void tst_ClientSocket::badFramesCloseTheConnection_data()
     QTest::newRow("publisher info past the body")
         << hex("03 0B 00 00 00  05 00 00 00  04 00 00 00  00 7F 00") << defaultMax;
     QTest::newRow("huge publisher info") << hex("03 08 00 00 00  05 00 00 00  FF FF FF FF") << defaultMax;
+    // Refused as soon as the fixed part is there, not once a megabyte of body has come.
+    QTest::newRow("publisher info past a body still under way")
+        << hex("03 00 00 10 00  05 00 00 00  F9 FF 0F 00") << defaultMax;
 }
 
 void tst_ClientSocket::badFramesCloseTheConnection()
@@ -420,6 +481,115 @@ void tst_ClientSocket::badFramesCloseTheConnection()
     QCOMPARE(logs.first().at(1).toInt(), 0);
     QCOMPARE(topics.count(), 0);
     QVERIFY(tivtest::waitForClosed(connection.peer, 5000));
+}
+
+void tst_ClientSocket::largeFramesArriveWhole_data()
+{
+    QTest::addColumn<bool>("local");
+    QTest::addColumn<int>("type");
+    QTest::addColumn<int>("size");
+    for (const bool local : {false, true}) {
+        const char *transport = local ? "local socket" : "tcp";
+        QTest::addRow("%s, 4 MB topic value", transport) << local << 3 << 4 * 1024 * 1024;
+        QTest::addRow("%s, topic value of 16 KB and a byte", transport) << local << 3 << 16 * 1024 + 1;
+        QTest::addRow("%s, 1 MB response", transport) << local << 2 << 1024 * 1024;
+    }
+}
+
+void tst_ClientSocket::largeFramesArriveWhole()
+{
+    QFETCH(bool, local);
+    QFETCH(int, type);
+    QFETCH(int, size);
+    Connection connection;
+    QVERIFY(local ? connection.openLocal() : connection.openTcp());
+    QSignalSpy topics(&connection.socket, &Socket::topicReceived);
+    QSignalSpy responses(&connection.socket, &Socket::rpcResponseReceived);
+    const QByteArray payload = pattern(size);
+    // Channel 7 from 127.0.0.1:1234; or function "f", call 7, code 0.
+    const QByteArray body = type == 3
+        ? hex("07 00 00 00  09 00 00 00  00 7F 00 00 01 00 00 04 D2") + payload
+        : hex("00 00 00 02 00 66  00 00 00 07  00 00") + be32(quint32(size)) + payload;
+    // On a local socket a frame other than the configuration would be taken for an id line.
+    connection.peer->write("S\n\r" + emptyConfigurationFrame);
+    // A small frame behind the large one comes after it.
+    connection.peer->write(frame(quint8(type), body) + frame(3, hex("08 00 00 00 00 00 00 00 2A")));
+    const int expectedTopics = type == 3 ? 2 : 1;
+    QTRY_COMPARE_WITH_TIMEOUT(topics.count(), expectedTopics, 30000);
+    if (type == 3) {
+        QCOMPARE(topics.first().at(0).toUInt(), 7u);
+        QCOMPARE(topics.first().at(1).value<ClientInfo>().port, 1234);
+        QVERIFY(topics.first().at(2).toByteArray() == payload);
+    } else {
+        QCOMPARE(responses.count(), 1);
+        QCOMPARE(responses.first().at(1).toUInt(), 7u);
+        QVERIFY(responses.first().at(3).toByteArray() == payload);
+    }
+    QCOMPARE(topics.last().at(0).toUInt(), 8u);
+    QCOMPARE(topics.last().at(2).toByteArray(), hex("2A"));
+}
+
+void tst_ClientSocket::framesSplitAtAnyByte()
+{
+    Connection connection;
+    QVERIFY(connection.openTcp());
+    auto *device = connection.socket.findChild<QTcpSocket *>();
+    QVERIFY(device);
+    QSignalSpy greetings(&connection.socket, &Socket::greetingReceived);
+    QSignalSpy topics(&connection.socket, &Socket::topicReceived);
+    QSignalSpy responses(&connection.socket, &Socket::rpcResponseReceived);
+    connection.peer->write("S\n\r");
+    QVERIFY(greetings.wait(5000));
+
+    // A value large enough to be read past the device's buffer, an answer, and a value of one byte.
+    const QByteArray value = pattern(6000);
+    const QByteArray first = frame(3, hex("05 00 00 00  09 00 00 00  00 7F 00 00 01 00 00 04 D2") + value);
+    const QByteArray bytes = first + frame(2, hex("00 00 00 02 00 66  00 00 00 07  00 04  FF FF FF FF"))
+        + frame(3, hex("06 00 00 00  00 00 00 00  2A"));
+    // Every byte outside the large value, and points inside it around the device's chunk sizes.
+    QList<int> splits;
+    for (int split = 1; split < bytes.size(); ++split) {
+        const int inValue = split - (first.size() - value.size());
+        if (inValue > 2 && inValue < value.size() - 2 && inValue % 1024 > 2 && inValue % 1024 < 1022)
+            continue;
+        splits.append(split);
+    }
+
+    for (int round = 0; round < splits.size(); ++round) {
+        const int split = splits.at(round);
+        connection.peer->write(bytes.left(split));
+        static_cast<QTcpSocket *>(connection.peer)->flush();
+        // The reader has taken the first part before the second is sent.
+        QTRY_COMPARE(unreadInKernel(device), 0);
+        connection.peer->write(bytes.mid(split));
+        QTRY_COMPARE(topics.count(), 2 * (round + 1));
+        QCOMPARE(responses.count(), round + 1);
+        const QList<QVariant> large = topics.at(2 * round);
+        QCOMPARE(large.at(0).toUInt(), 5u);
+        QCOMPARE(large.at(1).value<ClientInfo>().port, 1234);
+        QVERIFY2(large.at(2).toByteArray() == value, qPrintable(QStringLiteral("split at %1").arg(split)));
+        QCOMPARE(responses.at(round).at(1).toUInt(), 7u);
+        QCOMPARE(topics.at(2 * round + 1).at(2).toByteArray(), hex("2A"));
+    }
+}
+
+void tst_ClientSocket::requestFollowsTheTopicFramesBeforeIt()
+{
+    Connection connection;
+    QVERIFY(connection.openTcp());
+    // More than the kernel takes at once: the rest of the topic frames still waits when the request comes.
+    QByteArray expected;
+    for (int i = 0; i < 8; ++i) {
+        const QByteArray whole = frame(3, hex("0C 00 00 00  00 00 00 00") + QByteArray(1024 * 1024, char('a' + i)));
+        connection.socket.publishTopic(12, whole.left(13), QByteArray(), whole.mid(13), true);
+        expected += whole;
+    }
+    const QByteArray request = hex("01 0E 00 00 00  00 00 00 02 00 66  00 00 00 00  FF FF FF FF");
+    QCoreApplication::postEvent(&connection.socket, new tiv::rpc::client::SendRPCRequestEvent(request));
+    expected += request;
+    const QByteArray received = readExactly(connection.peer, expected.size(), 30000);
+    QCOMPARE(received.size(), expected.size());
+    QVERIFY(received == expected);
 }
 
 void tst_ClientSocket::eventsWriteFramesAtOnceAndClose()
