@@ -1,5 +1,7 @@
 #include <QtTest>
 
+#include "tivtest_ServerHost.h"
+
 #include "tiv/rpc/tiv_rpc_Client.h"
 #include "tiv/rpc/tiv_rpc_NotifierBase.h"
 #include "tiv/rpc/tiv_rpc_RPCFunction.h"
@@ -18,103 +20,12 @@ using tiv::rpc::Server;
 using tiv::rpc::TopicListenerBase;
 using tiv::rpc::serialization::Primitive;
 
+using namespace tivtest;
+
 namespace {
 
 constexpr int floodCount = 20000;
 constexpr int deliveryTimeoutMs = 60000;
-
-// The server's remote functions; they run in the server's thread.
-class Functions
-{
-public:
-    QSemaphore release;
-
-    void increment(const Primitive<int> &param, Primitive<int> &result, const ClientInfo &) { result.value = param.value + 1; }
-    // Answers only once the test lets it, long after the caller's time-out.
-    void stall(const Primitive<int> &param, Primitive<int> &result, const ClientInfo &)
-    {
-        release.tryAcquire(1, 10000);
-        result.value = param.value;
-    }
-};
-
-using IntFunction = tiv::rpc::detail::RPCFunction<Functions, Primitive<int>, Primitive<int>>;
-
-// The transport server in a thread of its own, so that it answers while the test thread blocks in a call.
-class ServerHost
-{
-public:
-    ServerHost()
-    {
-        m_context.moveToThread(&m_thread);
-        m_thread.start();
-        run([&] {
-            m_server.reset(new Server);
-            m_server->setPort(0);
-            m_server->beginAddTopicGroup();
-            m_server->addTopic(QStringLiteral("latest"));
-            m_server->addEnqueuedTopic(QStringLiteral("queue"));
-            m_server->endAddTopicGroup();
-            m_server->registerFunction(QStringLiteral("increment"),
-                                       QSharedPointer<IntFunction>::create(&functions, &Functions::increment));
-            m_server->registerFunction(QStringLiteral("stall"),
-                                       QSharedPointer<IntFunction>::create(&functions, &Functions::stall));
-            m_listening = m_server->listen(true);
-            m_port = m_server->serverPort();
-        });
-    }
-
-    ~ServerHost()
-    {
-        functions.release.release(100);
-        run([&] { m_server.reset(); });
-        m_thread.quit();
-        m_thread.wait();
-    }
-
-    bool isListening() const { return m_listening; }
-    quint16 port() const { return m_port; }
-    void run(const std::function<void()> &job) { QMetaObject::invokeMethod(&m_context, job, Qt::BlockingQueuedConnection); }
-
-    Functions functions;
-
-private:
-    QThread m_thread;
-    QObject m_context;
-    std::unique_ptr<Server> m_server;
-    bool m_listening = false;
-    quint16 m_port = 0;
-};
-
-class Recorder
-{
-public:
-    QList<int> values;
-    QList<ErrorCode> codes;
-
-    void onValue(const Primitive<int> &data, const ClientInfo &, ErrorCode code)
-    {
-        values.append(data.value);
-        codes.append(code);
-    }
-
-    QSharedPointer<TopicListenerBase> listener()
-    {
-        return QSharedPointer<tiv::rpc::detail::TopicListener<Recorder, Primitive<int>>>::create(this, &Recorder::onValue);
-    }
-};
-
-class NotifierRecorder : public tiv::rpc::NotifierBase
-{
-public:
-    QList<int> values;
-    QList<ErrorCode> codes;
-    void notify(const tiv::rpc::serialization::Serializable &result, ErrorCode code) override
-    {
-        values.append(static_cast<const Primitive<int> &>(result).value);
-        codes.append(code);
-    }
-};
 
 std::unique_ptr<Client> connectedClient(quint16 port, const QString &name, bool multiThreaded)
 {
@@ -130,21 +41,6 @@ std::unique_ptr<Client> connectedClient(quint16 port, const QString &name, bool 
     // A round trip: the server reads a connection's frames in order, so the subscriptions sent before it are in.
     client->getServerVersion();
     return client;
-}
-
-ErrorCode codeOf(const std::function<void()> &call)
-{
-    try {
-        call();
-    } catch (const Exception &e) {
-        return e.errorCode();
-    }
-    return tiv::rpc::NoError;
-}
-
-QSharedPointer<Primitive<int>> intValue(int value)
-{
-    return QSharedPointer<Primitive<int>>::create(value);
 }
 
 /// Empty when every value is larger than the one before it, else the first pair that is not.
@@ -187,9 +83,9 @@ void tst_ClientEngine::serializers()
 void tst_ClientEngine::latestValueFloodEndsWithNewestValue()
 {
     QFETCH(bool, multiThreaded);
-    ServerHost host;
+    ServerHost host(0, {QStringLiteral("latest")});
     QVERIFY(host.isListening());
-    Recorder recorder;
+    Recorder<int> recorder;
     auto subscriber = connectedClient(host.port(), QStringLiteral("subscriber"), false);
     QVERIFY(subscriber);
     subscriber->registerTopicListener(QStringLiteral("latest"), recorder.listener());
@@ -211,9 +107,9 @@ void tst_ClientEngine::latestValueFloodEndsWithNewestValue()
 void tst_ClientEngine::enqueuedFloodDeliversEveryValueInOrder()
 {
     QFETCH(bool, multiThreaded);
-    ServerHost host;
+    ServerHost host(0, {QStringLiteral("latest")});
     QVERIFY(host.isListening());
-    Recorder recorder;
+    Recorder<int> recorder;
     auto subscriber = connectedClient(host.port(), QStringLiteral("subscriber"), false);
     QVERIFY(subscriber);
     subscriber->registerTopicListener(QStringLiteral("queue"), recorder.listener());
@@ -237,7 +133,7 @@ void tst_ClientEngine::enqueuedFloodDeliversEveryValueInOrder()
 void tst_ClientEngine::unansweredCallsTimeOut()
 {
     QFETCH(bool, multiThreaded);
-    ServerHost host;
+    ServerHost host(0, {QStringLiteral("latest")});
     QVERIFY(host.isListening());
     auto client = connectedClient(host.port(), QStringLiteral("caller"), multiThreaded);
     QVERIFY(client);
