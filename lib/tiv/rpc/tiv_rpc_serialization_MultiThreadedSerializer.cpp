@@ -1,5 +1,6 @@
 #include "tiv/rpc/tiv_rpc_serialization_MultiThreadedSerializer.h"
 
+#include <QMutex>
 #include <QPointer>
 #include <QThreadPool>
 
@@ -57,25 +58,63 @@ void SerializeTopicDataRunnable::emitFinished(const QByteArray &bytes)
     emit finished(m_channelId, bytes);
 }
 
+/// Lets pool threads hand results to the serializer only while it exists. A result is posted under the lock,
+/// so it is either queued before the serializer starts dying (and then removed with its posted events) or not
+/// at all. The job's signal connects to a plain function in the pool thread instead of to the serializer: a
+/// connection between a sender dying in a pool thread and a receiver dying in its own thread is not safe.
+class MultiThreadedSerializer::ResultGate
+{
+public:
+    explicit ResultGate(MultiThreadedSerializer *serializer)
+        : m_serializer(serializer)
+    {
+    }
+
+    void close()
+    {
+        QMutexLocker lock(&m_mutex);
+        m_serializer = nullptr;
+    }
+
+    void post(quint64 job, std::function<void()> emitResult)
+    {
+        QMutexLocker lock(&m_mutex);
+        if (!m_serializer)
+            return;
+        MultiThreadedSerializer *serializer = m_serializer;
+        QMetaObject::invokeMethod(
+            serializer, [serializer, job, emitResult = std::move(emitResult)]() mutable {
+                serializer->release(job, std::move(emitResult));
+            },
+            Qt::QueuedConnection);
+    }
+
+private:
+    QMutex m_mutex;
+    MultiThreadedSerializer *m_serializer;
+};
+
 MultiThreadedSerializer::MultiThreadedSerializer(QObject *parent)
     : Serializer(parent)
+    , m_gate(std::make_shared<ResultGate>(this))
 {
 }
 
-// Results of jobs still on the pool are dropped: their queued connections end with this object.
-MultiThreadedSerializer::~MultiThreadedSerializer() = default;
+// Results of jobs still on the pool are dropped.
+MultiThreadedSerializer::~MultiThreadedSerializer()
+{
+    m_gate->close();
+}
 
 void MultiThreadedSerializer::serializeRPCRequest(const QString &name, unsigned int sequenceNumber,
                                                   const SerializablePtrConst &parameter)
 {
     auto runnable = new SerializeRPCRequestRunnable(name, sequenceNumber, parameter);
     const quint64 job = takeJobNumber();
-    connect(
-        runnable, &SerializeRPCRequestRunnable::finished, this,
-        [this, job](const QString &name, quint32 sequenceNumber, const QByteArray &bytes) {
-            release(job, [=] { emit RPCRequestSerialized(name, sequenceNumber, bytes); });
-        },
-        Qt::QueuedConnection);
+    connect(runnable, &SerializeRPCRequestRunnable::finished,
+            [this, gate = m_gate, job](const QString &name, quint32 sequenceNumber, const QByteArray &bytes) {
+                gate->post(job, [=] { emit RPCRequestSerialized(name, sequenceNumber, bytes); });
+            });
     start(runnable);
 }
 
@@ -85,13 +124,11 @@ void MultiThreadedSerializer::serializeRPCResponse(const QString &name, unsigned
 {
     auto runnable = new SerializeRPCResponseRunnable(name, sequenceNumber, code, result, callerToken);
     const quint64 job = takeJobNumber();
-    connect(
-        runnable, &SerializeRPCResponseRunnable::finished, this,
-        [this, job](const QString &name, quint32 sequenceNumber, tiv::rpc::ErrorCode code, const QByteArray &bytes,
-                    quintptr callerToken) {
-            release(job, [=] { emit RPCResponseSerialized(name, sequenceNumber, code, bytes, callerToken); });
-        },
-        Qt::QueuedConnection);
+    connect(runnable, &SerializeRPCResponseRunnable::finished,
+            [this, gate = m_gate, job](const QString &name, quint32 sequenceNumber, tiv::rpc::ErrorCode code,
+                                       const QByteArray &bytes, quintptr callerToken) {
+                gate->post(job, [=] { emit RPCResponseSerialized(name, sequenceNumber, code, bytes, callerToken); });
+            });
     start(runnable);
 }
 
@@ -99,12 +136,10 @@ void MultiThreadedSerializer::serializeTopicData(unsigned int channelId, const S
 {
     auto runnable = new SerializeTopicDataRunnable(channelId, value);
     const quint64 job = takeJobNumber();
-    connect(
-        runnable, &SerializeTopicDataRunnable::finished, this,
-        [this, job](unsigned int channelId, const QByteArray &bytes) {
-            release(job, [=] { emit topicDataSerialized(channelId, bytes); });
-        },
-        Qt::QueuedConnection);
+    connect(runnable, &SerializeTopicDataRunnable::finished,
+            [this, gate = m_gate, job](unsigned int channelId, const QByteArray &bytes) {
+                gate->post(job, [=] { emit topicDataSerialized(channelId, bytes); });
+            });
     start(runnable);
 }
 

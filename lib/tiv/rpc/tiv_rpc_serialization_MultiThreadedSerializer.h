@@ -8,6 +8,7 @@
 #include <atomic>
 #include <functional>
 #include <map>
+#include <memory>
 
 namespace tiv {
 namespace rpc {
@@ -103,6 +104,8 @@ public:
     void serializeTopicData(unsigned int channelId, const SerializablePtrConst &value) override;
 
 private:
+    class ResultGate;
+
     quint64 takeJobNumber() { return m_nextJob++; }
     void start(SerializeRunnable *runnable);
     /// Holds a finished job's result until every job submitted before it has been emitted.
@@ -111,6 +114,7 @@ private:
     std::atomic<quint64> m_nextJob{0};
     quint64 m_nextRelease = 0;
     std::map<quint64, std::function<void()>> m_finished;
+    const std::shared_ptr<ResultGate> m_gate;
 };
 
 } // namespace serialization
