@@ -43,6 +43,31 @@ std::unique_ptr<Client> connectedClient(quint16 port, const QString &name, bool 
     return client;
 }
 
+/// A server (with "latest" as its latest-value topic), a subscriber of one topic that records its values, and a
+/// publisher with the chosen serializer, both connected.
+struct FloodPeers
+{
+    FloodPeers(const QString &topic, bool multiThreaded)
+        : host(0, {QStringLiteral("latest")})
+    {
+        if (!host.isListening())
+            return;
+        subscriber = connectedClient(host.port(), QStringLiteral("subscriber"), false);
+        if (!subscriber)
+            return;
+        subscriber->registerTopicListener(topic, recorder.listener());
+        subscriber->getServerVersion();
+        publisher = connectedClient(host.port(), QStringLiteral("publisher"), multiThreaded);
+    }
+
+    bool isReady() const { return subscriber && publisher; }
+
+    ServerHost host;
+    Recorder<int> recorder;
+    std::unique_ptr<Client> subscriber;
+    std::unique_ptr<Client> publisher;
+};
+
 /// Empty when every value is larger than the one before it, else the first pair that is not.
 QString firstDisorder(const QList<int> &values)
 {
@@ -83,18 +108,12 @@ void tst_ClientEngine::serializers()
 void tst_ClientEngine::latestValueFloodEndsWithNewestValue()
 {
     QFETCH(bool, multiThreaded);
-    ServerHost host(0, {QStringLiteral("latest")});
-    QVERIFY(host.isListening());
-    Recorder<int> recorder;
-    auto subscriber = connectedClient(host.port(), QStringLiteral("subscriber"), false);
-    QVERIFY(subscriber);
-    subscriber->registerTopicListener(QStringLiteral("latest"), recorder.listener());
-    subscriber->getServerVersion();
-    auto publisher = connectedClient(host.port(), QStringLiteral("publisher"), multiThreaded);
-    QVERIFY(publisher);
+    FloodPeers peers(QStringLiteral("latest"), multiThreaded);
+    QVERIFY(peers.isReady());
+    const Recorder<int> &recorder = peers.recorder;
 
     for (int i = 0; i < floodCount; ++i)
-        publisher->publishTopic(QStringLiteral("latest"), intValue(i));
+        peers.publisher->publishTopic(QStringLiteral("latest"), intValue(i));
 
     QTRY_VERIFY_WITH_TIMEOUT(!recorder.values.isEmpty() && recorder.values.last() == floodCount - 1, deliveryTimeoutMs);
     QTest::qWait(100); // nothing may follow the newest value
@@ -107,19 +126,13 @@ void tst_ClientEngine::latestValueFloodEndsWithNewestValue()
 void tst_ClientEngine::enqueuedFloodDeliversEveryValueInOrder()
 {
     QFETCH(bool, multiThreaded);
-    ServerHost host(0, {QStringLiteral("latest")});
-    QVERIFY(host.isListening());
-    Recorder<int> recorder;
-    auto subscriber = connectedClient(host.port(), QStringLiteral("subscriber"), false);
-    QVERIFY(subscriber);
-    subscriber->registerTopicListener(QStringLiteral("queue"), recorder.listener());
-    subscriber->getServerVersion();
-    auto publisher = connectedClient(host.port(), QStringLiteral("publisher"), multiThreaded);
-    QVERIFY(publisher);
+    FloodPeers peers(QStringLiteral("queue"), multiThreaded);
+    QVERIFY(peers.isReady());
+    const Recorder<int> &recorder = peers.recorder;
 
     QList<int> expected;
     for (int i = 0; i < floodCount; ++i) {
-        publisher->publishTopic(QStringLiteral("queue"), intValue(i));
+        peers.publisher->publishTopic(QStringLiteral("queue"), intValue(i));
         expected.append(i);
     }
 
