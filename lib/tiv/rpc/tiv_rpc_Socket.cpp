@@ -30,6 +30,9 @@ constexpr quint32 topicFixedSize = messages::Frame::topicFixedSize;
 // Once frames are read, the device reads ahead at most this much. Qt keeps a chunk of this size between reads
 // instead of allocating one as large as whatever the kernel holds, and a large body is read past it.
 constexpr qint64 readAheadLimit = 16 * 1024;
+// A body starts with a buffer of at most this size and grows with what arrives, so that a header alone, which
+// may announce hundreds of megabytes, reserves no more.
+constexpr quint32 initialBodyBuffer = 64 * 1024;
 #ifdef Q_OS_LINUX
 // A body part at least this large is read straight from the descriptor once the device's buffer is empty;
 // smaller ones wait for the device to read them together with what follows.
@@ -503,17 +506,30 @@ bool Socket::readHeader()
             m_readBuffer.resize(int(headerSize + topicFixedSize));
     } else {
         m_bodyPart = WholeBody;
-        // Empty bodies stay null arrays, as reading zero bytes from a device gives.
-        m_body = length > 0 ? QByteArray(int(length), Qt::Uninitialized) : QByteArray();
+        m_body = startBody(length);
     }
     m_readerState = AwaitingBody;
     return true;
 }
 
-bool Socket::fillPart(char *target, quint32 count)
+QByteArray Socket::startBody(quint32 length)
+{
+    // Empty bodies stay null arrays, as reading zero bytes from a device gives.
+    return length > 0 ? QByteArray(int(qMin(length, initialBodyBuffer)), Qt::Uninitialized) : QByteArray();
+}
+
+bool Socket::fillPart(QByteArray &buffer, int offset, quint32 count)
 {
     while (m_partRead < count) {
-        const quint32 wanted = count - m_partRead;
+        quint32 room = quint32(buffer.size() - offset) - m_partRead;
+        if (room == 0) {
+            // Doubled, up to the part's length: a large body is copied seldom, and at its end the array is
+            // exactly as long as the body.
+            buffer.resize(offset + int(qMin(count, qMax(2 * m_partRead, initialBodyBuffer))));
+            room = quint32(buffer.size() - offset) - m_partRead;
+        }
+        char *const target = buffer.data() + offset;
+        const quint32 wanted = qMin(count - m_partRead, room);
         const qint64 buffered = m_device->bytesAvailable();
         if (buffered > 0) {
             const qint64 got = m_device->read(target + m_partRead, qMin(buffered, qint64(wanted)));
@@ -549,7 +565,7 @@ bool Socket::readBody()
 {
     const quint32 length = m_expected;
     if (m_bodyPart == WholeBody) {
-        if (!fillPart(length > 0 ? m_body.data() : nullptr, length))
+        if (!fillPart(m_body, 0, length))
             return false;
         const quint8 type = m_frameType;
         const QByteArray body = std::exchange(m_body, QByteArray());
@@ -560,7 +576,7 @@ bool Socket::readBody()
     }
 
     if (m_bodyPart == TopicFixedPart) {
-        if (!fillPart(m_readBuffer.data() + headerSize, topicFixedSize))
+        if (!fillPart(m_readBuffer, int(headerSize), topicFixedSize))
             return false;
         const quint32 infoLength = qFromLittleEndian<quint32>(m_readBuffer.constData() + headerSize + 4);
         if (!messages::Frame::isTopicBodyValid(length, infoLength)) {
@@ -577,13 +593,13 @@ bool Socket::readBody()
     const quint32 headLength = topicFixedSize + m_infoLength;
     const quint32 valueLength = length - headLength;
     if (m_bodyPart == TopicInfo) {
-        if (!fillPart(m_readBuffer.data() + headerSize + topicFixedSize, m_infoLength))
+        if (!fillPart(m_readBuffer, int(headerSize + topicFixedSize), m_infoLength))
             return false;
         // The value gets an array of its own, so that it can be handed on without a copy.
-        m_body = valueLength > 0 ? QByteArray(int(valueLength), Qt::Uninitialized) : QByteArray();
+        m_body = startBody(valueLength);
         m_bodyPart = TopicValue;
     }
-    if (!fillPart(valueLength > 0 ? m_body.data() : nullptr, valueLength))
+    if (!fillPart(m_body, 0, valueLength))
         return false;
     const QByteArray head(m_readBuffer.constData() + headerSize, int(headLength));
     const QByteArray value = std::exchange(m_body, QByteArray());

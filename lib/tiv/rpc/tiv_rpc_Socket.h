@@ -145,9 +145,12 @@ private:
     void dropUnsent();
     bool readHeader();
     bool readBody();
-    /// Moves arrived bytes into `target` until `count` bytes are there, counting in m_partRead; true once
-    /// they are, with the count reset for the next part.
-    bool fillPart(char *target, quint32 count);
+    /// The buffer of a body of this length before any of it has arrived.
+    static QByteArray startBody(quint32 length);
+    /// Moves arrived bytes into `buffer` from `offset` on until `count` bytes are there, counting in
+    /// m_partRead and growing the buffer as they arrive; true once they are, with the count reset for the
+    /// next part.
+    bool fillPart(QByteArray &buffer, int offset, quint32 count);
     void resetReader();
     void refuseFrame(const QString &reason);
     void dropWaitingFrames();
@@ -166,7 +169,7 @@ private:
     quint32 m_infoLength = 0;
     // The header and a topic's fixed part and publisher info; kept between frames.
     QByteArray m_readBuffer;
-    // The body (or topic value) under way, allocated at its full length when it starts.
+    // The body (or topic value) under way; it grows to its full length as it arrives.
     QByteArray m_body;
     QString m_socketName;
     quint16 m_localSocketId = 0;

@@ -56,6 +56,19 @@ int unreadInKernel(QAbstractSocket *socket)
     return count;
 }
 
+// The address space this process has mapped, in bytes; a buffer counts here once allocated, touched or not.
+qint64 mappedBytes()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmSize:"))
+            return line.mid(7).trimmed().split(' ').first().toLongLong() * 1024;
+    }
+    return -1;
+}
+
 bool waitForPending(QTcpServer &server)
 {
     QSignalSpy spy(&server, &QTcpServer::newConnection);
@@ -143,6 +156,8 @@ private slots:
     void largeFramesArriveWhole_data();
     void largeFramesArriveWhole();
     void framesSplitAtAnyByte();
+    void announcedBodyReservesOnlyWhatArrives_data();
+    void announcedBodyReservesOnlyWhatArrives();
     void requestFollowsTheTopicFramesBeforeIt();
 
     void eventsWriteFramesAtOnceAndClose();
@@ -527,6 +542,41 @@ void tst_ClientSocket::largeFramesArriveWhole()
     }
     QCOMPARE(topics.last().at(0).toUInt(), 8u);
     QCOMPARE(topics.last().at(2).toByteArray(), hex("2A"));
+}
+
+void tst_ClientSocket::announcedBodyReservesOnlyWhatArrives_data()
+{
+    QTest::addColumn<QByteArray>("bodyStart");
+    QTest::addColumn<int>("type");
+    // Function "f", call 7, code 0, a result of the rest; or channel 7 from 127.0.0.1:1234.
+    QTest::newRow("answer") << hex("00 00 00 02 00 66  00 00 00 07  00 00  0C7FFFF2") << 2;
+    QTest::newRow("topic value") << hex("07 00 00 00  09 00 00 00  00 7F 00 00 01 00 00 04 D2") << 3;
+}
+
+void tst_ClientSocket::announcedBodyReservesOnlyWhatArrives()
+{
+    QFETCH(QByteArray, bodyStart);
+    QFETCH(int, type);
+    Connection connection;
+    QVERIFY(connection.openTcp());
+    QSignalSpy greetings(&connection.socket, &Socket::greetingReceived);
+    QSignalSpy topics(&connection.socket, &Socket::topicReceived);
+    connection.peer->write("S\n\r");
+    QVERIFY(greetings.wait(5000));
+
+    // A peer announces a 200 MiB body and sends 1000 bytes of it, behind a small value that shows they were read.
+    constexpr quint32 announced = 200u << 20;
+    QByteArray header(1, char(type));
+    for (int i = 0; i < 4; ++i)
+        header.append(char((announced >> (8 * i)) & 0xFF));
+    const qint64 before = mappedBytes();
+    QVERIFY(before > 0);
+    connection.peer->write(frame(3, hex("08 00 00 00 00 00 00 00 2A")) + header + bodyStart + pattern(1000));
+    QVERIFY(topics.wait(5000));
+    QCoreApplication::processEvents();
+    QVERIFY2(mappedBytes() - before < qint64(64) << 20,
+             qPrintable(QStringLiteral("%1 MiB mapped").arg((mappedBytes() - before) >> 20)));
+    QVERIFY(connection.socket.findChild<QTcpSocket *>());
 }
 
 void tst_ClientSocket::framesSplitAtAnyByte()
