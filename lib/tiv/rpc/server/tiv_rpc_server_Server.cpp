@@ -719,6 +719,8 @@ void Server::invoke(QEvent *event)
     // The result goes back whatever the code, as the function left it. A single serializing thread would
     // only add two thread hops to the call: the result is serialized here, where the function ran.
     QMutexLocker lock(&m_generalLock);
+    if (!m_serializer)
+        return; // the engine is between rebuilds or has exited: no answer
     if (qobject_cast<serialization::MultiThreadedSerializer *>(m_serializer)) {
         m_serializer->serializeRPCResponse(call->name, call->seqNum, code, call->result, call->receiver);
         return;
