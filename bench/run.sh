@@ -5,6 +5,11 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD_DIR=${BUILD_DIR:-build}
 programs=(bench_rpc_roundtrip bench_topic_throughput bench_topic_latest bench_topic_fanout bench_payload_codec)
+# The application's benchmarks: every other bench/bench_*.cpp.
+for source in bench/bench_*.cpp; do
+  program=$(basename "$source" .cpp)
+  [[ " bench_peer ${programs[*]} " == *" $program "* ]] || programs+=("$program")
+done
 if [ "${BENCH_NO_BUILD:-0}" != 1 ]; then
   export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/ccache}
   cmake -S . -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=${BUILD_TYPE:-RelWithDebInfo} >/dev/null
