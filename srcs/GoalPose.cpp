@@ -1,0 +1,81 @@
+#include "GoalPose.h"
+
+#include "GoalPoseContainer.h"
+#include "PathNetwork.h"
+#include "PathNode.h"
+
+GoalPose::GoalPose(int id)
+    : QObject(GoalPoseContainer::_impl)
+    , m_id(id)
+    , m_pose(this)
+{
+    connect(&m_pose, &Pose::poseChanged, this, &GoalPose::on_poseChanged);
+    connect(&m_pose, &Pose::moveStarted, this, &GoalPose::on_moveStarted);
+    connect(&m_pose, &Pose::moveFinished, this, &GoalPose::on_moveFinished);
+}
+
+GoalPose::~GoalPose()
+{
+    emit removed();
+}
+
+void GoalPose::setQmlObj(QObject* qmlObj)
+{
+    if (qmlObj == m_qmlObj)
+        return;
+    m_qmlObj = qmlObj;
+    emit qmlObjChanged();
+}
+
+void GoalPose::setType(GoalPoseType type)
+{
+    if (type == m_type)
+        return;
+    m_type = type;
+    emit typeChanged();
+}
+
+void GoalPose::setPose(double x, double y, double phi)
+{
+    m_pose.setPose(x, y, phi);
+}
+
+void GoalPose::setClicked()
+{
+    emit clicked(m_id);
+}
+
+QList<PathNode*> GoalPose::nodesNear(double x, double y)
+{
+    QList<PathNode*> nodes;
+    if (!PathNetwork::_impl)
+        return nodes;
+    for (QObject* object : PathNetwork::_impl->findPathNodesAt(QPointF(x, y)))
+        nodes << static_cast<PathNode*>(object);
+    return nodes;
+}
+
+void GoalPose::on_poseChanged()
+{
+    const QPointF position(m_pose.x(), m_pose.y());
+    for (const QPointer<PathNode>& node : qAsConst(m_grabbedNodes)) {
+        if (node)
+            node->setPosition(position);
+    }
+    emit poseChanged();
+}
+
+void GoalPose::on_moveStarted()
+{
+    m_grabbedNodes.clear();
+    for (PathNode* node : nodesNear(m_pose.x(), m_pose.y()))
+        m_grabbedNodes << node;
+}
+
+void GoalPose::on_moveFinished()
+{
+    m_grabbedNodes.clear();
+    const QPointF position(m_pose.x(), m_pose.y());
+    for (PathNode* node : nodesNear(position.x(), position.y()))
+        node->setPosition(position);
+}

@@ -1,0 +1,208 @@
+#include "GoalPoseContainer.h"
+
+#include "LenientJson.h"
+#include "MyPlant4.h"
+#include "Utils.h"
+
+#include <QDebug>
+#include <QJsonDocument>
+#include <QJsonParseError>
+
+GoalPoseContainer* GoalPoseContainer::_impl = nullptr;
+
+namespace {
+
+GoalPose::GoalPoseType typeFromWord(const QString& word)
+{
+    if (word == QLatin1String("parking"))
+        return GoalPose::GoalPoseType_Parking;
+    if (word == QLatin1String("charging"))
+        return GoalPose::GoalPoseType_Charging;
+    return GoalPose::GoalPoseType_Normal;
+}
+
+QString wordOfType(GoalPose::GoalPoseType type)
+{
+    switch (type) {
+    case GoalPose::GoalPoseType_Parking:
+        return QStringLiteral("parking");
+    case GoalPose::GoalPoseType_Charging:
+        return QStringLiteral("charging");
+    default:
+        return QStringLiteral("pose");
+    }
+}
+
+} // namespace
+
+GoalPoseContainer::GoalPoseContainer(QObject* parent)
+    : QObject(parent)
+{
+    if (!_impl)
+        _impl = this;
+}
+
+GoalPoseContainer::~GoalPoseContainer()
+{
+    qDebug() << "GoalPoseContainer::~GoalPoseContainer()";
+    const QMap<int, GoalPose*> goalPoses = m_goalPoses;
+    m_goalPoses.clear();
+    qDeleteAll(goalPoses);
+    if (_impl == this)
+        _impl = nullptr;
+}
+
+GoalPose* GoalPoseContainer::findGoalPose(int id) const
+{
+    return m_goalPoses.value(id, nullptr);
+}
+
+QVariantList GoalPoseContainer::goalPoses() const
+{
+    QVariantList list;
+    for (GoalPose* goalPose : m_goalPoses)
+        list << QVariant::fromValue(goalPose);
+    return list;
+}
+
+void GoalPoseContainer::removeGoalPose(int id)
+{
+    delete m_goalPoses.take(id);
+    emit poseRemoved(id);
+    emit countChanged(count());
+}
+
+void GoalPoseContainer::addNewGoalPose(double x, double y)
+{
+    auto* goalPose = new GoalPose(findFirstFreeId());
+    goalPose->setPose(x, y, 0);
+    m_goalPoses.insert(goalPose->id(), goalPose);
+    emit countChanged(count());
+}
+
+void GoalPoseContainer::rejectChanges()
+{
+    m_reapplyDocument = true;
+    load(QByteArray(m_document));
+}
+
+QString GoalPoseContainer::replacePositionsCommand() const
+{
+    QStringList lines{QStringLiteral("ReplacePositions")};
+    for (const GoalPose* goalPose : m_goalPoses) {
+        const Pose* pose = goalPose->pose();
+        lines << QString::asprintf("Position %d %g %g %g ", goalPose->id(), pose->x(), pose->y(), pose->phi())
+                     + wordOfType(goalPose->type());
+    }
+    qDebug() << lines;
+    return lines.join(QLatin1Char(' '));
+}
+
+void GoalPoseContainer::acceptChanges()
+{
+    const QByteArray command = replacePositionsCommand().toLatin1();
+    if (!MyPlant4::_impl) {
+        qDebug() << "GoalPoseContainer::acceptChanges no fleet link, nothing sent";
+        return;
+    }
+    MyPlant4::_impl->sendMessage(command.constData());
+}
+
+QVariant GoalPoseContainer::findGoalPoseAt(double x, double y) const
+{
+    for (GoalPose* goalPose : m_goalPoses) {
+        if (Utils::distance(goalPose->pose()->x(), goalPose->pose()->y(), x, y) < Utils::goalPoseSearchRadius)
+            return QVariant::fromValue(goalPose);
+    }
+    return QVariant();
+}
+
+QMap<int, GoalPose*> GoalPoseContainer::parse(const QJsonDocument& document) const
+{
+    QMap<int, GoalPose*> parsed;
+    for (const QJsonObject& element :
+         LenientJson::records(document.object(), QStringLiteral("DATA"), "GoalPoseContainer::load")) {
+        auto* goalPose = new GoalPose(LenientJson::integer(element, QStringLiteral("id")));
+        goalPose->setPose(LenientJson::number(element, QStringLiteral("x")),
+                          LenientJson::number(element, QStringLiteral("y")),
+                          LenientJson::number(element, QStringLiteral("phi")));
+        goalPose->setType(typeFromWord(LenientJson::text(element, QStringLiteral("type"))));
+        delete parsed.value(goalPose->id(), nullptr);
+        parsed.insert(goalPose->id(), goalPose);
+    }
+    return parsed;
+}
+
+void GoalPoseContainer::load(const QByteArray& data)
+{
+    if (!m_reapplyDocument && data == m_document) {
+        qDebug() << "GoalPoseContainer::load - Received identical smartlocations data - current data size:"
+                 << m_document.size() << "  new data size:" << data.size();
+        return;
+    }
+    m_reapplyDocument = false;
+    m_document = data;
+
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(data, &error);
+    if (error.error != QJsonParseError::NoError) {
+        qDebug() << error.errorString();
+        return;
+    }
+    QMap<int, GoalPose*> parsed = parse(document);
+    if (isEqual(parsed)) {
+        qDebug() << "GoalPoseContainer::load - poses are identical to current poses";
+        qDeleteAll(parsed);
+        return;
+    }
+
+    QList<int> removedIds;
+    for (GoalPose* goalPose : qAsConst(m_goalPoses)) {
+        const GoalPose* update = parsed.value(goalPose->id(), nullptr);
+        if (!update) {
+            removedIds << goalPose->id();
+            continue;
+        }
+        goalPose->pose()->setPose(update->pose()->x(), update->pose()->y(), update->pose()->phi());
+        goalPose->setType(update->type());
+    }
+    for (auto it = parsed.begin(); it != parsed.end();) {
+        if (m_goalPoses.contains(it.key())) {
+            ++it;
+            continue;
+        }
+        addGoalPose(it.value());
+        it = parsed.erase(it);
+    }
+    for (int id : qAsConst(removedIds))
+        removeGoalPose(id);
+    qDeleteAll(parsed);
+}
+
+bool GoalPoseContainer::isEqual(const QMap<int, GoalPose*>& other) const
+{
+    if (other.size() != m_goalPoses.size())
+        return false;
+    for (auto mine = m_goalPoses.cbegin(), theirs = other.cbegin(); mine != m_goalPoses.cend(); ++mine, ++theirs) {
+        const Pose* a = mine.value()->pose();
+        const Pose* b = theirs.value()->pose();
+        if (mine.key() != theirs.key() || Pose::differs(a->x(), b->x()) || Pose::differs(a->y(), b->y())
+            || Pose::differs(a->phi(), b->phi()) || mine.value()->type() != theirs.value()->type())
+            return false;
+    }
+    return true;
+}
+
+int GoalPoseContainer::findFirstFreeId() const
+{
+    int id = 1;
+    while (m_goalPoses.contains(id))
+        ++id;
+    return id;
+}
+
+void GoalPoseContainer::addGoalPose(GoalPose* goalPose)
+{
+    m_goalPoses.insert(goalPose->id(), goalPose);
+    emit countChanged(count());
+}

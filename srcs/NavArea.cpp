@@ -1,0 +1,134 @@
+#include "NavArea.h"
+
+#include "GoalPoseContainer.h"
+#include "PathNode.h"
+
+#include <QDebug>
+
+NavArea::NavArea() = default;
+
+NavArea::~NavArea()
+{
+    const QVector<NavAreaPoint*> points = m_points;
+    m_points.clear();
+    qDeleteAll(points);
+    emit removed();
+}
+
+QVariantList NavArea::points() const
+{
+    QVariantList list;
+    for (NavAreaPoint* point : m_points)
+        list << QVariant::fromValue(point);
+    return list;
+}
+
+void NavArea::setHasUIElement(bool hasUIElement)
+{
+    if (hasUIElement == m_hasUIElement)
+        return;
+    m_hasUIElement = hasUIElement;
+    emit hasUIElementChanged(hasUIElement);
+}
+
+QPolygonF NavArea::polygon() const
+{
+    QPolygonF polygon;
+    polygon.reserve(m_points.size());
+    for (const NavAreaPoint* point : m_points)
+        polygon << point->position();
+    return polygon;
+}
+
+bool NavArea::contains(const QPointF& point) const
+{
+    return polygon().containsPoint(point, Qt::OddEvenFill);
+}
+
+void NavArea::addPoint(QPointF p)
+{
+    auto* point = new NavAreaPoint(this);
+    point->setId(count());
+    point->setPosition(p);
+    m_points << point;
+    connect(point, &NavAreaPoint::positionChanged, this, &NavArea::pointsChanged);
+    emit pointsChanged();
+    emit countChanged();
+}
+
+void NavArea::removePoint(NavAreaPoint* p)
+{
+    if (!m_points.removeOne(p))
+        return;
+    delete p;
+    emit pointsChanged();
+    emit countChanged();
+}
+
+NavArea* NavArea::load(const QDomElement& element)
+{
+    if (element.isNull() || element.tagName() != QLatin1String("area"))
+        return nullptr;
+    auto* area = new NavArea;
+    for (QDomElement point = element.firstChildElement(QStringLiteral("point")); !point.isNull();
+         point = point.nextSiblingElement(QStringLiteral("point")))
+        area->addPoint(QPointF(point.attribute(QStringLiteral("x")).toDouble(),
+                               point.attribute(QStringLiteral("y")).toDouble()));
+    if (area->count() < 3) {
+        delete area;
+        return nullptr;
+    }
+    return area;
+}
+
+void NavArea::save(QDomDocument& document, QDomElement& areas, int index) const
+{
+    QDomElement area = document.createElement(QStringLiteral("area"));
+    area.setAttribute(QStringLiteral("id"), index);
+    areas.appendChild(area);
+    for (const NavAreaPoint* point : m_points) {
+        QDomElement element = document.createElement(QStringLiteral("point"));
+        element.setAttribute(QStringLiteral("x"), QString::number(point->position().x(), 'g', 6));
+        element.setAttribute(QStringLiteral("y"), QString::number(point->position().y(), 'g', 6));
+        area.appendChild(element);
+    }
+    if (!GoalPoseContainer::_impl)
+        return;
+    const QPolygonF shape = polygon();
+    for (const QVariant& entry : GoalPoseContainer::_impl->goalPoses()) {
+        const auto* goalPose = entry.value<GoalPose*>();
+        if (!shape.containsPoint(QPointF(goalPose->pose()->x(), goalPose->pose()->y()), Qt::OddEvenFill))
+            continue;
+        QDomElement pose = document.createElement(QStringLiteral("pose"));
+        pose.setAttribute(QStringLiteral("id"), goalPose->id());
+        area.appendChild(pose);
+    }
+}
+
+void NavArea::areaIdToPathNodes(const QList<PathNode*>& nodes, int index) const
+{
+    const QPolygonF shape = polygon();
+    for (PathNode* node : nodes) {
+        if (shape.containsPoint(node->position(), Qt::OddEvenFill))
+            node->setNavAreaId(index);
+    }
+}
+
+bool NavArea::operator!=(const NavArea& other) const
+{
+    if (count() != other.count())
+        return true;
+    for (int i = 0; i < count(); ++i) {
+        if (m_points.at(i)->id() != other.m_points.at(i)->id()
+            || m_points.at(i)->position() != other.m_points.at(i)->position())
+            return true;
+    }
+    return false;
+}
+
+void NavArea::print() const
+{
+    qDebug() << "Area:";
+    for (const NavAreaPoint* point : m_points)
+        qDebug() << "  id:" << point->id() << "  pos:" << point->position();
+}

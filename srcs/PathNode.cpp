@@ -1,0 +1,80 @@
+#include "PathNode.h"
+
+#include "GoalPoseContainer.h"
+#include "Path.h"
+#include "PathNetwork.h"
+
+#include <QDebug>
+
+PathNode::PathNode(Path* path, int id)
+    : QObject(path)
+    , m_path(path)
+    , m_id(id)
+{
+    connect(path, &Path::corridorWidthChanged, this, &PathNode::corridorWidthChanged);
+}
+
+PathNode::~PathNode()
+{
+    qDebug() << "~PathNode";
+    emit removed();
+}
+
+void PathNode::setId(int id)
+{
+    qDebug() << "Changed node id from " << m_id << " to " << id;
+    m_id = id;
+    emit idChanged();
+}
+
+void PathNode::setPosition(const QPointF& position)
+{
+    if (position == m_position)
+        return;
+    m_position = position;
+    emit positionChanged(position);
+}
+
+void PathNode::setHasUIElement(bool hasUIElement)
+{
+    if (hasUIElement == m_hasUIElement)
+        return;
+    m_hasUIElement = hasUIElement;
+    emit hasUIElementChanged(hasUIElement);
+}
+
+void PathNode::setHasLineElement(bool hasLineElement)
+{
+    qDebug() << "setHasLineElement - " << (hasLineElement ? "true" : "false") << " id:" << m_id;
+    if (hasLineElement == m_hasLineElement)
+        return;
+    m_hasLineElement = hasLineElement;
+    emit hasLineElementChanged(hasLineElement);
+}
+
+void PathNode::setNavAreaId(int navAreaId)
+{
+    if (navAreaId == m_navAreaId)
+        return;
+    m_navAreaId = navAreaId;
+    emit navAreaIdChanged();
+}
+
+void PathNode::snap()
+{
+    if (GoalPoseContainer::_impl) {
+        const QVariant found = GoalPoseContainer::_impl->findGoalPoseAt(m_position.x(), m_position.y());
+        if (const GoalPose* goalPose = found.value<GoalPose*>()) {
+            setPosition(QPointF(goalPose->pose()->x(), goalPose->pose()->y()));
+            return;
+        }
+    }
+    if (!PathNetwork::_impl)
+        return;
+    for (QObject* object : PathNetwork::_impl->findPathNodesAt(m_position)) {
+        if (object != this) {
+            setPosition(static_cast<PathNode*>(object)->position());
+            return;
+        }
+    }
+}

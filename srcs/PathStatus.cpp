@@ -1,0 +1,98 @@
+#include "PathStatus.h"
+
+#include "LenientJson.h"
+
+#include <QDebug>
+#include <QJsonDocument>
+
+PathStatus* PathStatus::_impl = nullptr;
+
+namespace {
+
+// The top-level object of a document; a document that does not parse or is no object has no members.
+QJsonObject topLevel(const char* data, unsigned int length)
+{
+    return QJsonDocument::fromJson(QByteArray::fromRawData(data, static_cast<int>(length))).object();
+}
+
+void logRefused(const char* line, const char* data, unsigned int length)
+{
+    qDebug() << line;
+    qDebug() << QString::fromUtf8(data, static_cast<int>(length));
+}
+
+} // namespace
+
+PathStatus::PathStatus(QObject* parent)
+    : QObject(parent)
+{
+    if (!_impl)
+        _impl = this;
+}
+
+PathStatus::~PathStatus()
+{
+    qDebug() << "PathStatus::~PathStatus()";
+    const QMap<int, PathStatusData*> nodes = m_nodes;
+    m_nodes.clear();
+    qDeleteAll(nodes);
+    if (_impl == this)
+        _impl = nullptr;
+}
+
+QVariantList PathStatus::layout() const
+{
+    QVariantList list;
+    for (PathStatusData* node : m_nodes)
+        list << QVariant::fromValue(node);
+    return list;
+}
+
+void PathStatus::clear()
+{
+    const QMap<int, PathStatusData*> nodes = m_nodes;
+    m_nodes.clear();
+    qDeleteAll(nodes);
+    emit layoutChanged(QVariantList());
+}
+
+void PathStatus::setLayout(const char* data, unsigned int length)
+{
+    const QJsonObject document = topLevel(data, length);
+    if (!document.contains(QStringLiteral("DATA"))) {
+        logRefused("PathStatus::setLayout: Invalid JSON data received.", data, length);
+        return;
+    }
+    clear();
+    for (const QJsonObject& element : LenientJson::records(document, QStringLiteral("DATA"), "PathStatus::setLayout")) {
+        auto* node = new PathStatusData(LenientJson::integer(element, QStringLiteral("id")));
+        node->setX(LenientJson::number(element, QStringLiteral("x")));
+        node->setY(LenientJson::number(element, QStringLiteral("y")));
+        node->setPathId(LenientJson::integer(element, QStringLiteral("path")));
+        node->setGoalPoseId(LenientJson::integer(element, QStringLiteral("pose")));
+        qDebug() << "Create path node " << node->id() << " x:" << node->x() << " y:" << node->y();
+        delete m_nodes.value(node->id(), nullptr);
+        m_nodes.insert(node->id(), node);
+    }
+    emit layoutChanged(layout());
+}
+
+void PathStatus::setStatus(const char* data, unsigned int length)
+{
+    const QJsonObject document = topLevel(data, length);
+    if (!document.contains(QStringLiteral("STATUS"))) {
+        logRefused("PathStatus::setStatus: Invalid JSON data received.", data, length);
+        return;
+    }
+    for (const QJsonObject& element :
+         LenientJson::records(document, QStringLiteral("STATUS"), "PathStatus::setStatus")) {
+        const int id = LenientJson::integer(element, QStringLiteral("id"));
+        PathStatusData* node = m_nodes.value(id, nullptr);
+        if (!node) {
+            qDebug() << "PathStatus::setStatus: unable to find node with id: " << id;
+            continue;
+        }
+        node->setStatus(LenientJson::integer(element, QStringLiteral("sts")));
+        node->setRobotId(LenientJson::integer(element, QStringLiteral("rId")));
+    }
+}

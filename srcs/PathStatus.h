@@ -1,0 +1,31 @@
+#pragma once
+
+#include "PathStatusData.h"
+
+#include <QMap>
+#include <QObject>
+#include <QVariantList>
+
+/// The fleet server's live path layout and node status, shown by the map's path-status layer; never edited.
+class PathStatus : public QObject
+{
+    Q_OBJECT
+public:
+    /// The first instance made becomes the process-wide one.
+    explicit PathStatus(QObject* parent = nullptr);
+    ~PathStatus() override;
+
+    static PathStatus* _impl;
+
+    Q_INVOKABLE QVariantList layout() const;
+
+    void setLayout(const char* data, unsigned int length);
+    void setStatus(const char* data, unsigned int length);
+    void clear();
+
+signals:
+    void layoutChanged(QVariantList layout);
+
+private:
+    QMap<int, PathStatusData*> m_nodes;
+};

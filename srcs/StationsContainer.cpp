@@ -1,0 +1,212 @@
+#include "StationsContainer.h"
+
+#include "GoalPoseContainer.h"
+#include "LenientJson.h"
+#include "MyPlant4.h"
+#include "Utils.h"
+
+#include <QDebug>
+#include <QJsonParseError>
+
+StationsContainer* StationsContainer::_impl = nullptr;
+
+StationsContainer::StationsContainer(QObject* parent)
+    : QObject(parent)
+{
+    if (!_impl)
+        _impl = this;
+    if (GoalPoseContainer::_impl)
+        connect(GoalPoseContainer::_impl, &GoalPoseContainer::poseRemoved, this, &StationsContainer::on_poseRemoved);
+    else
+        qDebug() << "StationsContainer::StationsContainer no goal-pose container to follow";
+}
+
+StationsContainer::~StationsContainer()
+{
+    qDebug() << "StationsContainer::~StationsContainer()";
+    const QMap<int, Station*> stations = m_stations;
+    m_stations.clear();
+    qDeleteAll(stations);
+    if (_impl == this)
+        _impl = nullptr;
+}
+
+Station* StationsContainer::findStation(int id) const
+{
+    return m_stations.value(id, nullptr);
+}
+
+QVariantList StationsContainer::stations() const
+{
+    QVariantList list;
+    for (Station* station : m_stations)
+        list << QVariant::fromValue(station);
+    return list;
+}
+
+void StationsContainer::removeStation(int id)
+{
+    delete m_stations.take(id);
+    emit countChanged(count());
+}
+
+void StationsContainer::addNewStation(double x, double y)
+{
+    auto* station = new Station(findFirstFreeId());
+    station->setPose(x, y, 0);
+    m_stations.insert(station->id(), station);
+    emit countChanged(count());
+}
+
+void StationsContainer::rejectChanges()
+{
+    m_reapplyDocument = true;
+    load(QByteArray(m_document));
+}
+
+QString StationsContainer::replaceStationsCommand() const
+{
+    QStringList lines{QStringLiteral("ReplaceStations")};
+    for (const Station* station : m_stations) {
+        const Pose* pose = station->pose();
+        lines << QString::asprintf("Station %d %g %g %g %d ", station->id(), pose->x(), pose->y(), pose->phi(),
+                                   station->numBelts())
+                     + Station::wordOfStationType(station->stationType()) + QLatin1Char(' ')
+                     + Station::wordOfDockingType(station->dockingType()) + QLatin1Char(' ')
+                     + QString::number(station->dockingPoseId());
+    }
+    qDebug() << lines;
+    return lines.join(QLatin1Char(' '));
+}
+
+void StationsContainer::acceptChanges()
+{
+    const QByteArray command = replaceStationsCommand().toLatin1();
+    if (!MyPlant4::_impl) {
+        qDebug() << "StationsContainer::acceptChanges no fleet link, nothing sent";
+        return;
+    }
+    MyPlant4::_impl->sendMessage(command.constData());
+}
+
+QVariant StationsContainer::findStationAt(double x, double y) const
+{
+    for (Station* station : m_stations) {
+        if (Utils::distance(station->pose()->x(), station->pose()->y(), x, y) < Utils::stationSearchRadius)
+            return QVariant::fromValue(station);
+    }
+    return QVariant();
+}
+
+QMap<int, Station*> StationsContainer::parse(const QJsonDocument& document) const
+{
+    QMap<int, Station*> parsed;
+    for (const QJsonObject& element :
+         LenientJson::records(document.object(), QStringLiteral("DATA"), "StationsContainer::load")) {
+        auto* station = new Station(LenientJson::integer(element, QStringLiteral("id")));
+        station->setPose(LenientJson::number(element, QStringLiteral("x")),
+                         LenientJson::number(element, QStringLiteral("y")),
+                         LenientJson::number(element, QStringLiteral("phi")));
+        station->setNumBelts(LenientJson::integer(element, QStringLiteral("numBelts")));
+        station->setStationType(Station::stationTypeFromWord(LenientJson::text(element, QStringLiteral("stationType"))));
+        station->setDockingType(Station::dockingTypeFromWord(LenientJson::text(element, QStringLiteral("dockingType"))));
+        station->setDockingPoseId(LenientJson::integer(element, QStringLiteral("approachLocation")));
+        delete parsed.value(station->id(), nullptr);
+        parsed.insert(station->id(), station);
+    }
+    return parsed;
+}
+
+void StationsContainer::update(Station* station, const Station* source)
+{
+    station->setPose(source->pose()->x(), source->pose()->y(), source->pose()->phi());
+    // The type first: a small station ignores its belt count, a belt station takes it.
+    station->setStationType(source->stationType());
+    station->setNumBelts(source->numBelts());
+    station->setDockingType(source->dockingType());
+    if (station->dockingPoseId() != source->dockingPoseId())
+        station->setDockingPoseId(source->dockingPoseId());
+}
+
+void StationsContainer::load(const QByteArray& data)
+{
+    if (!m_reapplyDocument && data == m_document) {
+        qDebug() << "StationsContainer::load - Received identical smartstations data - current data size:"
+                 << m_document.size() << "  new data size:" << data.size();
+        return;
+    }
+    m_reapplyDocument = false;
+    m_document = data;
+
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(data, &error);
+    if (error.error != QJsonParseError::NoError) {
+        qDebug() << error.errorString();
+        return;
+    }
+    QMap<int, Station*> parsed = parse(document);
+    if (isEqual(parsed)) {
+        qDebug() << "StationsContainer::load - poses are identical to current poses";
+        qDeleteAll(parsed);
+        return;
+    }
+
+    QList<int> removedIds;
+    for (Station* station : qAsConst(m_stations)) {
+        const Station* source = parsed.value(station->id(), nullptr);
+        if (source)
+            update(station, source);
+        else
+            removedIds << station->id();
+    }
+    for (auto it = parsed.begin(); it != parsed.end();) {
+        if (m_stations.contains(it.key())) {
+            ++it;
+            continue;
+        }
+        addStation(it.value());
+        it = parsed.erase(it);
+    }
+    for (int id : qAsConst(removedIds))
+        removeStation(id);
+    qDeleteAll(parsed);
+}
+
+bool StationsContainer::isEqual(const QMap<int, Station*>& other) const
+{
+    if (other.size() != m_stations.size())
+        return false;
+    for (auto mine = m_stations.cbegin(), theirs = other.cbegin(); mine != m_stations.cend(); ++mine, ++theirs) {
+        const Station* a = mine.value();
+        const Station* b = theirs.value();
+        if (mine.key() != theirs.key() || Pose::differs(a->pose()->x(), b->pose()->x())
+            || Pose::differs(a->pose()->y(), b->pose()->y()) || Pose::differs(a->pose()->phi(), b->pose()->phi())
+            || a->numBelts() != b->numBelts() || a->stationType() != b->stationType()
+            || a->dockingType() != b->dockingType() || a->dockingPoseId() != b->dockingPoseId())
+            return false;
+    }
+    return true;
+}
+
+int StationsContainer::findFirstFreeId() const
+{
+    int id = 1;
+    while (m_stations.contains(id))
+        ++id;
+    return id;
+}
+
+void StationsContainer::addStation(Station* station)
+{
+    qDebug() << "StationsContainer::addStation " << station->id();
+    m_stations.insert(station->id(), station);
+    emit countChanged(count());
+}
+
+void StationsContainer::on_poseRemoved(int id)
+{
+    for (Station* station : qAsConst(m_stations)) {
+        if (station->dockingPoseId() == id)
+            station->setDockingPoseId(-1);
+    }
+}

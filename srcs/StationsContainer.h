@@ -1,0 +1,56 @@
+#pragma once
+
+#include "Station.h"
+
+#include <QByteArray>
+#include <QJsonDocument>
+#include <QMap>
+#include <QObject>
+#include <QVariant>
+
+/// Every station of the hall layout by id: filled from the fleet server's documents, edited in place, accepted
+/// to or rejected against the fleet server.
+class StationsContainer : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(int count READ count NOTIFY countChanged)
+public:
+    /// The first container made becomes the process-wide instance; it follows the goal poses of
+    /// GoalPoseContainer::_impl, which must exist before it.
+    explicit StationsContainer(QObject* parent = nullptr);
+    ~StationsContainer() override;
+
+    static StationsContainer* _impl;
+
+    int count() const { return m_stations.size(); }
+
+    Q_INVOKABLE Station* findStation(int id) const;
+    Q_INVOKABLE QVariantList stations() const;
+    Q_INVOKABLE void removeStation(int id);
+    Q_INVOKABLE void addNewStation(double x, double y);
+    Q_INVOKABLE void rejectChanges();
+    Q_INVOKABLE void acceptChanges();
+    Q_INVOKABLE QVariant findStationAt(double x, double y) const;
+
+    void load(const QByteArray& data);
+    bool isEqual(const QMap<int, Station*>& other) const;
+    int findFirstFreeId() const;
+    void addStation(Station* station);
+
+signals:
+    void countChanged(int count);
+
+private slots:
+    void on_poseRemoved(int id);
+
+private:
+    QString replaceStationsCommand() const;
+    QMap<int, Station*> parse(const QJsonDocument& document) const;
+    /// Gives `station` every field of `source`.
+    static void update(Station* station, const Station* source);
+
+    QMap<int, Station*> m_stations;
+    QByteArray m_document;
+    // Set by a reject so that the next load applies the remembered document even though its bytes are known.
+    bool m_reapplyDocument = false;
+};
