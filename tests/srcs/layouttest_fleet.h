@@ -1,0 +1,182 @@
+#pragma once
+
+// A fleet connection to the fleet-server test peer for the layout model's tests: documents the peer publishes
+// reach the layout containers as the fleet link hands them on, and what the containers send is recorded at the
+// peer.
+
+#include "GoalPoseContainer.h"
+#include "MyPlant4.h"
+#include "NavAreaContainer.h"
+#include "PathNetwork.h"
+#include "PathStatus.h"
+#include "StationsContainer.h"
+#include "tiv_korvella_api2_Com.h"
+#include "tivtest_fleetserverpeer.h"
+
+#include <QAtomicInt>
+#include <QDomDocument>
+#include <QSet>
+#include <QTest>
+
+#include <memory>
+
+namespace layouttest {
+
+using Document = tivtest::FleetServerPeer::Document;
+
+/// Stands in for the fleet link's callbacks: hands every layout document to the model that takes it.
+class DocumentRouter : public tiv::korvella::api2::Plant4
+{
+public:
+    void smartlocationsEvent(const char* data, unsigned int size) override
+    {
+        if (GoalPoseContainer::_impl)
+            GoalPoseContainer::_impl->load(QByteArray(data, int(size)));
+        ++delivered;
+    }
+    void smartstationsEvent(const char* data, unsigned int size) override
+    {
+        if (StationsContainer::_impl)
+            StationsContainer::_impl->load(QByteArray(data, int(size)));
+        ++delivered;
+    }
+    void mclayoutEvent(const char* data, unsigned int size) override
+    {
+        if (PathStatus::_impl)
+            PathStatus::_impl->setLayout(data, size);
+        ++delivered;
+    }
+    void mcstatusEvent(const char* data, unsigned int size) override
+    {
+        if (PathStatus::_impl)
+            PathStatus::_impl->setStatus(data, size);
+        ++delivered;
+    }
+    void pathnetworkEvent(const char* data, unsigned int size) override
+    {
+        const QByteArray bytes(data, int(size));
+        if (PathNetwork::_impl)
+            PathNetwork::_impl->setNetwork(bytes);
+        if (NavAreaContainer::singleton())
+            NavAreaContainer::singleton()->setAreas(bytes);
+        ++delivered;
+    }
+
+    int delivered = 0;
+};
+
+/// The fleet server peer, the fleet connection (the process's first, id 1), the fleet link that sends and the
+/// router that receives.
+class Fleet
+{
+public:
+    Fleet()
+        : m_subscribed(std::make_shared<Subscribed>())
+    {
+        peer = std::make_unique<tivtest::FleetServerPeer>();
+        auto subscribed = m_subscribed;
+        QObject::connect(
+            peer->peerServer().server(), &tiv::rpc::Server::registeredTopicListener, peer->peerServer().server(),
+            [subscribed](const QString& topic, const tiv::rpc::ClientInfo&) {
+                QMutexLocker lock(&subscribed->mutex);
+                subscribed->topics.insert(topic);
+            },
+            Qt::DirectConnection);
+        com = std::make_unique<tiv::korvella::api2::Com>("layout", true, false);
+        com->setAddress(peer->address().toLatin1().constData());
+        com->connectToServer(true);
+        link = std::make_unique<MyPlant4>();
+        MyPlant4::_impl = link.get();
+        router = std::make_unique<DocumentRouter>();
+    }
+
+    ~Fleet()
+    {
+        MyPlant4::_impl = nullptr;
+        router.reset();
+        link.reset();
+        com.reset();
+        peer.reset();
+    }
+
+    /// Whether the connection listens to every layout topic at the peer.
+    bool ready() const
+    {
+        return QTest::qWaitFor([this] {
+            QMutexLocker lock(&m_subscribed->mutex);
+            for (const char* topic : {"pathnetwork", "smartlocations", "smartstations", "mclayout", "mcstatus"}) {
+                if (!m_subscribed->topics.contains(QStringLiteral("tiv_korvella_rpc_") + QLatin1String(topic)))
+                    return false;
+            }
+            return true;
+        });
+    }
+
+    /// Publishes a document and pumps the fleet connection until the router handed it on.
+    bool deliver(Document document, const QByteArray& bytes)
+    {
+        const int before = router->delivered;
+        if (!peer->publishDocument(document, bytes))
+            return false;
+        return QTest::qWaitFor([&] {
+            com->processEvents();
+            return router->delivered > before;
+        });
+    }
+
+    /// The text command the peer receives after `before` earlier ones; empty when none comes.
+    QString commandAfter(int before) const
+    {
+        if (!QTest::qWaitFor([&] { return peer->commands().size() > before; }))
+            return QString();
+        return peer->commands().at(before);
+    }
+
+    /// The edited path-network document the peer receives after `before` earlier ones.
+    QByteArray editedNetworkAfter(int before) const
+    {
+        if (!QTest::qWaitFor([&] { return peer->editedPathNetworks().size() > before; }))
+            return QByteArray();
+        return peer->editedPathNetworks().at(before);
+    }
+
+    std::unique_ptr<tivtest::FleetServerPeer> peer;
+    std::unique_ptr<tiv::korvella::api2::Com> com;
+    std::unique_ptr<MyPlant4> link;
+    std::unique_ptr<DocumentRouter> router;
+
+private:
+    struct Subscribed
+    {
+        QMutex mutex;
+        QSet<QString> topics;
+    };
+    std::shared_ptr<Subscribed> m_subscribed;
+};
+
+/// The layout containers, made in the order the application makes them.
+struct Layout
+{
+    Layout()
+    {
+        goalPoses = std::make_unique<GoalPoseContainer>();
+        stations = std::make_unique<StationsContainer>();
+        network = std::make_unique<PathNetwork>();
+        status = std::make_unique<PathStatus>();
+        NavAreaContainer::init();
+    }
+    ~Layout()
+    {
+        delete NavAreaContainer::singleton();
+        status.reset();
+        network.reset();
+        stations.reset();
+        goalPoses.reset();
+    }
+    std::unique_ptr<GoalPoseContainer> goalPoses;
+    std::unique_ptr<StationsContainer> stations;
+    std::unique_ptr<PathNetwork> network;
+    std::unique_ptr<PathStatus> status;
+};
+
+} // namespace layouttest
