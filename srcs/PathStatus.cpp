@@ -18,7 +18,7 @@ QJsonObject topLevel(const char* data, unsigned int length)
 void logRefused(const char* line, const char* data, unsigned int length)
 {
     qDebug() << line;
-    qDebug() << QString::fromUtf8(data, static_cast<int>(length));
+    qDebug().noquote() << QString::fromUtf8(data, static_cast<int>(length));
 }
 
 } // namespace

@@ -1,0 +1,148 @@
+#include "layouttest_fleet.h"
+
+#include <QSignalSpy>
+#include <QtTest>
+
+using namespace layouttest;
+
+namespace {
+
+const QByteArray twoNodes = R"({"DATA":[
+    {"id":9,"x":1.5,"y":-2,"path":3,"pose":7},
+    {"id":4,"x":0,"y":1,"path":3}]})";
+
+QString describe(const QVariantList& layout)
+{
+    QStringList entries;
+    for (const QVariant& entry : layout) {
+        const auto* node = entry.value<PathStatusData*>();
+        entries << QStringLiteral("%1:%2,%3 path %4 pose %5 sts %6 robot %7")
+                       .arg(node->id())
+                       .arg(node->x())
+                       .arg(node->y())
+                       .arg(node->pathId())
+                       .arg(node->goalPoseId())
+                       .arg(node->status())
+                       .arg(node->robotId());
+    }
+    return entries.join(QLatin1String("; "));
+}
+
+} // namespace
+
+// The fleet server's path layout and node status, from the fleet-server peer.
+class TestPathStatus : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void cleanupTestCase();
+
+    void layoutReplacesTheNodes();
+    void identicalLayoutRebuildsAgain();
+    void refusedLayouts_data();
+    void refusedLayouts();
+    void statusUpdatesKnownNodes();
+    void refusedStatus();
+
+private:
+    std::unique_ptr<Fleet> m_fleet;
+    std::unique_ptr<Layout> m_layout;
+};
+
+void TestPathStatus::initTestCase()
+{
+    m_fleet = std::make_unique<Fleet>();
+    QVERIFY(m_fleet->ready());
+}
+
+void TestPathStatus::init()
+{
+    m_layout = std::make_unique<Layout>();
+}
+
+void TestPathStatus::cleanup()
+{
+    m_layout.reset();
+}
+
+void TestPathStatus::cleanupTestCase()
+{
+    m_fleet.reset();
+}
+
+void TestPathStatus::layoutReplacesTheNodes()
+{
+    QVERIFY(m_fleet->deliver(Document::PathLayout, R"({"DATA":[{"id":1},{"id":2}]})"));
+    QStringList seen;
+    for (const QVariant& entry : m_layout->status->layout())
+        connect(entry.value<PathStatusData*>(), &PathStatusData::removed, this, [&] { seen << "removed"; });
+    connect(m_layout->status.get(), &PathStatus::layoutChanged, this,
+            [&](const QVariantList& layout) { seen << QStringLiteral("layout [%1]").arg(describe(layout)); });
+    QVERIFY(m_fleet->deliver(Document::PathLayout, twoNodes));
+    QCOMPARE(seen, (QStringList{"removed", "removed", "layout []",
+                                "layout [4:0,1 path 3 pose 0 sts 0 robot 0; 9:1.5,-2 path 3 pose 7 sts 0 robot 0]"}));
+}
+
+void TestPathStatus::identicalLayoutRebuildsAgain()
+{
+    QVERIFY(m_fleet->deliver(Document::PathLayout, twoNodes));
+    QSignalSpy removed(m_layout->status->layout().first().value<PathStatusData*>(), &PathStatusData::removed);
+    QSignalSpy changed(m_layout->status.get(), &PathStatus::layoutChanged);
+    m_layout->status->setLayout(twoNodes.constData(), unsigned(twoNodes.size()));
+    QCOMPARE(removed.count(), 1);
+    QCOMPARE(changed.count(), 2);
+}
+
+void TestPathStatus::refusedLayouts_data()
+{
+    QTest::addColumn<QByteArray>("document");
+    QTest::newRow("empty object") << QByteArray("{}");
+    QTest::newRow("array") << QByteArray("[]");
+    QTest::newRow("not JSON") << QByteArray("DATA");
+    QTest::newRow("STATUS instead") << QByteArray(R"({"STATUS":[]})");
+}
+
+void TestPathStatus::refusedLayouts()
+{
+    QFETCH(QByteArray, document);
+    QVERIFY(m_fleet->deliver(Document::PathLayout, twoNodes));
+    QSignalSpy changed(m_layout->status.get(), &PathStatus::layoutChanged);
+    QTest::ignoreMessage(QtDebugMsg, "PathStatus::setLayout: Invalid JSON data received.");
+    QTest::ignoreMessage(QtDebugMsg, document.constData());
+    QVERIFY(m_fleet->deliver(Document::PathLayout, document));
+    QCOMPARE(changed.count(), 0);
+    QCOMPARE(m_layout->status->layout().size(), 2);
+}
+
+void TestPathStatus::statusUpdatesKnownNodes()
+{
+    QVERIFY(m_fleet->deliver(Document::PathLayout, twoNodes));
+    QVERIFY(m_fleet->deliver(Document::PathStatus, R"({"STATUS":[{"id":4,"sts":2,"rId":5}]})"));
+    auto* node = m_layout->status->layout().first().value<PathStatusData*>();
+    QSignalSpy statusSpy(node, &PathStatusData::statusChanged);
+    QSignalSpy robotSpy(node, &PathStatusData::robotIdChanged);
+    QTest::ignoreMessage(QtDebugMsg, "PathStatus::setStatus: unable to find node with id:  99");
+    QVERIFY(m_fleet->deliver(Document::PathStatus, R"({"STATUS":[{"id":99,"sts":1},{"id":4,"sts":2,"rId":6},
+        {"id":9,"sts":"3"}]})"));
+    QCOMPARE(statusSpy.count(), 0);
+    QCOMPARE(robotSpy.count(), 1);
+    QCOMPARE(robotSpy.at(0).at(0).toInt(), 6);
+    QCOMPARE(describe(m_layout->status->layout()),
+             QStringLiteral("4:0,1 path 3 pose 0 sts 2 robot 6; 9:1.5,-2 path 3 pose 7 sts 0 robot 0"));
+}
+
+void TestPathStatus::refusedStatus()
+{
+    QVERIFY(m_fleet->deliver(Document::PathLayout, twoNodes));
+    QTest::ignoreMessage(QtDebugMsg, "PathStatus::setStatus: Invalid JSON data received.");
+    QTest::ignoreMessage(QtDebugMsg, R"({"DATA":[{"id":4,"sts":2}]})");
+    QVERIFY(m_fleet->deliver(Document::PathStatus, R"({"DATA":[{"id":4,"sts":2}]})"));
+    QCOMPARE(m_layout->status->layout().first().value<PathStatusData*>()->status(), 0);
+}
+
+QTEST_GUILESS_MAIN(TestPathStatus)
+#include "tst_pathstatus.moc"
