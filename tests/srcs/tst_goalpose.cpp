@@ -16,6 +16,7 @@ private slots:
     void propertyWriteEmitsNoPoseChanged();
     void nanIsNeverStored();
     void copyTakesValuesAndParent();
+    void travelsInVariantsAsValueAndPointer();
     void goalPoseTypeAndQmlObjEmitOnlyOnChange();
     void goalPoseRemovedWhileStillReadable();
     void goalPoseIsChildOfTheContainer();
@@ -85,6 +86,17 @@ void TestPose::copyTakesValuesAndParent()
     QCOMPARE(copy.phi(), 45.0);
     QCOMPARE(copy.parent(), &owner);
     copy.setParent(nullptr);
+}
+
+void TestPose::travelsInVariantsAsValueAndPointer()
+{
+    QVERIFY(qRegisterMetaType<Pose>("Pose") != QMetaType::UnknownType);
+    QVERIFY(qRegisterMetaType<Pose*>("Pose*") != QMetaType::UnknownType);
+    Pose pose(1, 2, 3);
+    const QVariant value = QVariant::fromValue(pose);
+    QCOMPARE(value.value<Pose>().y(), 2.0);
+    const QVariant pointer = QVariant::fromValue(&pose);
+    QCOMPARE(pointer.value<Pose*>(), &pose);
 }
 
 void TestPose::goalPoseTypeAndQmlObjEmitOnlyOnChange()

@@ -50,6 +50,7 @@ private slots:
     void rejectRestoresPositionsAndKinds();
     void rejectKeepsTheObjectsOfUnchangedIds();
     void rejectBeforeAnyDocumentChangesNothing();
+    void rejectAppliesAnEmptyDocumentInAnySpelling();
     void identicalBytesOrSameModelChangeNothing();
     void serverChangeOfAnExistingKindReachesTheModel();
     void moveAndDropSignalsInOrder();
@@ -197,6 +198,15 @@ void TestGoalPoseContainer::rejectBeforeAnyDocumentChangesNothing()
     m_layout->goalPoses->addNewGoalPose(1, 1);
     m_layout->goalPoses->rejectChanges();
     QCOMPARE(m_layout->goalPoses->count(), 1);
+}
+
+void TestGoalPoseContainer::rejectAppliesAnEmptyDocumentInAnySpelling()
+{
+    // Exactly the bytes of an empty set, as a server may send them.
+    QVERIFY(m_fleet->deliver(Document::GoalPoses, "{ \"DATA\": [] }"));
+    m_layout->goalPoses->addNewGoalPose(1, 1);
+    m_layout->goalPoses->rejectChanges();
+    QCOMPARE(m_layout->goalPoses->count(), 0);
 }
 
 void TestGoalPoseContainer::identicalBytesOrSameModelChangeNothing()

@@ -49,6 +49,7 @@ private slots:
     void editsThenAcceptSendTheReplaceCommand();
     void rejectRestoresEveryField();
     void removingAGoalPoseClearsTheDockingPose();
+    void rejectAppliesAnEmptyDocumentInAnySpelling();
     void identicalBytesOrSameModelChangeNothing();
     void malformedDocumentKeepsTheEdits();
     void beltRules();
@@ -164,6 +165,14 @@ void TestStationsContainer::removingAGoalPoseClearsTheDockingPose()
     m_layout->stations->rejectChanges();
     QCOMPARE(m_layout->stations->findStation(1)->dockingPoseId(), 7);
     QCOMPARE(m_layout->stations->findStation(2)->dockingPoseId(), 1);
+}
+
+void TestStationsContainer::rejectAppliesAnEmptyDocumentInAnySpelling()
+{
+    QVERIFY(m_fleet->deliver(Document::Stations, "{ \"DATA\": [] }"));
+    m_layout->stations->addNewStation(1, 1);
+    m_layout->stations->rejectChanges();
+    QCOMPARE(m_layout->stations->count(), 0);
 }
 
 void TestStationsContainer::identicalBytesOrSameModelChangeNothing()
