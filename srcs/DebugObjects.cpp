@@ -32,7 +32,7 @@ Kind* DebugObjects::drawingFor(int robotId, const QString& cs, const QString& ke
 {
     *created = false;
     if (cs == QLatin1String("robot") && robotId < 0) {
-        qDebug() << "Cannot create object in robot coordinate system for robotId " << robotId;
+        qDebug().noquote().nospace() << "Cannot create object in robot coordinate system for robotId " << robotId;
         return nullptr;
     }
     DebugObject* existing = objectsByRobot.value(robotId).value(key, nullptr);
@@ -114,7 +114,7 @@ void DebugObjects::removeObject(int robotId, const QString& key)
     DebugObject* drawing = robot->take(key);
     if (!drawing)
         return;
-    qDebug() << "Remove robotId:" << robotId << " key:" << key;
+    qDebug().noquote().nospace() << "Remove robotId:" << robotId << " key:" << key;
     delete drawing;
 }
 
@@ -156,12 +156,12 @@ QImage DebugObjects::getImage(int robotId, const QString& key) const
 
 void DebugObjects::loadData(int robotId, const QByteArray& json, const QByteArray& payload)
 {
-    qDebug() << "DebugObjects::loadData " << json;
+    qDebug().noquote().nospace() << "DebugObjects::loadData " << json;
     QStringList keysToRemove = objectsByRobot.value(robotId).keys();
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(json, &error);
     if (error.error != QJsonParseError::NoError) {
-        qDebug() << error.errorString();
+        qDebug().noquote().nospace() << error.errorString();
         removeObjects(robotId, keysToRemove);
         return;
     }
@@ -197,14 +197,14 @@ void DebugObjects::loadData(int robotId, const QByteArray& json, const QByteArra
         const qint64 offset = PeerJson::integer(entry.value(QStringLiteral("offset")));
         const qint64 size = PeerJson::integer(entry.value(QStringLiteral("size")));
         if (offset < 0 || size < 0 || offset + size > payload.size()) {
-            qDebug() << "Error loading image with key " << key << " from data - offset:" << offset << " size:" << size
+            qDebug().noquote().nospace() << "Error loading image with key " << key << " from data - offset:" << offset << " size:" << size
                      << " is larger than payloadData.size:" << payload.size();
             continue;
         }
         const QImage image =
             ImageReading::read(payload.mid(int(offset), int(size)), nullptr, ImageReading::maxPeerImageSide);
         if (image.isNull()) {
-            qDebug() << "Error loading image with key " << key << " from data - offset:" << offset << " size:" << size;
+            qDebug().noquote().nospace() << "Error loading image with key " << key << " from data - offset:" << offset << " size:" << size;
             continue;
         }
         keysToRemove.removeAll(key);

@@ -91,14 +91,14 @@ void JobContainer::clear()
 void JobContainer::load(const QByteArray& data)
 {
     if (data == lastJobListData) {
-        qDebug() << "JobContainer::load - Received identical smartjoblist data";
+        qDebug().noquote().nospace() << "JobContainer::load - Received identical smartjoblist data";
         return;
     }
     lastJobListData = data;
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(data, &error);
     if (error.error != QJsonParseError::NoError) {
-        qDebug() << error.errorString();
+        qDebug().noquote().nospace() << error.errorString();
         clear();
         return;
     }
@@ -110,7 +110,7 @@ void JobContainer::load(const QByteArray& data)
         newJobs.insert(job->jobId(), job);
     }
     if (isEqual(newJobs)) {
-        qDebug() << "JobContainer::load - jobs are identical to current jobs";
+        qDebug().noquote().nospace() << "JobContainer::load - jobs are identical to current jobs";
         qDeleteAll(newJobs);
         return;
     }
@@ -149,7 +149,7 @@ void JobContainer::addJob(Job* job)
 {
     const int id = job->jobId();
     if (jobs.contains(id)) {
-        qWarning() << "Job " << id << " already exists";
+        qWarning().noquote().nospace() << "Job " << id << " already exists";
         removeJob(id);
         addJob(job);
         emit countChanged();
@@ -169,7 +169,7 @@ void JobContainer::addJob(Job* job)
 
 void JobContainer::removeJob(int id)
 {
-    qDebug() << "removeJob " << id;
+    qDebug().noquote().nospace() << "removeJob " << id;
     const int row = rowFromId(id);
     if (row >= 0) {
         beginRemoveRows(QModelIndex(), row, row);
@@ -184,7 +184,7 @@ int JobContainer::rowFromId(int id) const
 {
     const auto found = id2RowMapping.constFind(id);
     if (found == id2RowMapping.cend()) {
-        qWarning() << "Can not find row for id " << id;
+        qWarning().noquote().nospace() << "Can not find row for id " << id;
         return -1;
     }
     return found.value();
@@ -204,7 +204,7 @@ void JobContainer::rebuildId2RowMapping()
     int row = 0;
     for (auto it = jobs.cbegin(); it != jobs.cend(); ++it)
         id2RowMapping.insert(it.key(), row++);
-    qDebug() << id2RowMapping;
+    qDebug().noquote().nospace() << id2RowMapping;
 }
 
 void JobContainer::on_jobChanged()
@@ -213,8 +213,8 @@ void JobContainer::on_jobChanged()
     if (!job)
         return;
     const int row = rowFromId(job->jobId());
-    qDebug() << "jobId: " << job->jobId() << "  row: " << row;
-    qDebug() << "datatChanged";
+    qDebug().noquote().nospace() << "jobId: " << job->jobId() << "  row: " << row;
+    qDebug().noquote().nospace() << "datatChanged";
     if (row >= 0)
         emit dataChanged(index(row), index(row));
 }
@@ -222,22 +222,22 @@ void JobContainer::on_jobChanged()
 bool JobContainer::matches(const Job* job, const QVariantMap& query)
 {
     const QVariantMap record = job->jobProperties();
-    qDebug() << "jobProp: " << record << "\n"
+    qDebug().noquote().nospace() << "jobProp: " << record << "\n"
              << "serach prop: " << query;
     for (auto it = query.cbegin(); it != query.cend(); ++it) {
-        qDebug() << "Comparing " << it.key();
+        qDebug().noquote().nospace() << "Comparing " << it.key();
         const auto found = record.constFind(it.key());
         if (found == record.cend()) {
-            qDebug() << it.key() << " not found";
+            qDebug().noquote().nospace() << it.key() << " not found";
             return false;
         }
         QVariant value = found.value();
         if (!value.convert(it.value().userType())) {
-            qDebug() << "Can not convert " << found.value().typeName() << " to " << it.value().typeName();
+            qDebug().noquote().nospace() << "Can not convert " << found.value().typeName() << " to " << it.value().typeName();
             return false;
         }
         if (value != it.value()) {
-            qDebug() << value << " != " << it.value();
+            qDebug().noquote().nospace() << value << " != " << it.value();
             return false;
         }
     }

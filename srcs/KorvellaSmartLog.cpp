@@ -52,7 +52,7 @@ void KorvellaSmartLog::downloadLog(QString type, QString name)
     if (!isPlainFileName(name)) {
         const QStringList folders = QStandardPaths::standardLocations(QStandardPaths::DownloadLocation);
         const QString folder = folders.isEmpty() ? QString() : folders.first();
-        qDebug() << "KorvellaSmartLog::downloadLog refuses the log name" << name;
+        qDebug().noquote().nospace() << "KorvellaSmartLog::downloadLog refuses the log name " << name;
         emit m_owner->downloadLogStatusChanged(QVariantMap{
             {QStringLiteral("ERROR"), QStringLiteral("Error writing %1").arg(QStringLiteral("%1/%2.zip").arg(folder, name))}});
         return;
@@ -78,22 +78,22 @@ void KorvellaSmartLog::getPart(int offset, int size)
 void KorvellaSmartLog::createRequest(QJsonObject request)
 {
     const QByteArray text = QJsonDocument(request).toJson(QJsonDocument::Indented);
-    qDebug() << "KorvellaSmartLog::createRequest  " << text;
+    qDebug().noquote().nospace() << "KorvellaSmartLog::createRequest  " << text;
     try {
         sendRequest(text.constData(), unsigned(text.size()));
     } catch (const tiv::korvella::api2::KorvellaException& e) {
-        qDebug() << "KorvellaSmartLog::createRequest" << e.what();
+        qDebug().noquote().nospace() << "KorvellaSmartLog::createRequest " << e.what();
     }
 }
 
 void KorvellaSmartLog::smartLogEvent(const char* jsonData, unsigned int jsonDataSize, const char* data,
                                      unsigned int dataSize)
 {
-    qDebug() << "smartLogEvent";
+    qDebug().noquote().nospace() << "smartLogEvent";
     if (jsonDataSize == 0)
         return;
     const QByteArray json(jsonData, int(jsonDataSize));
-    qDebug() << json;
+    qDebug().noquote().nospace() << json;
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(json, &error);
     if (error.error != QJsonParseError::NoError)
@@ -185,7 +185,7 @@ void KorvellaSmartLog::saveFile(QVariantMap& status)
 {
     const QStringList folders = QStandardPaths::standardLocations(QStandardPaths::DownloadLocation);
     if (folders.isEmpty()) {
-        qDebug() << "No download dirs in this system";
+        qDebug().noquote().nospace() << "No download dirs in this system";
         return;
     }
     const QString path = targetPath(folders.first());
@@ -194,7 +194,7 @@ void KorvellaSmartLog::saveFile(QVariantMap& status)
                          && file.write(m_fileBuffer) == m_fileBuffer.size() && file.commit();
     if (!written) {
         status.insert(QStringLiteral("ERROR"), QStringLiteral("Error writing %1").arg(path));
-        qDebug() << "Error writing log file";
+        qDebug().noquote().nospace() << "Error writing log file";
         return;
     }
     status.insert(QStringLiteral("FILENAME"), path);
@@ -202,7 +202,7 @@ void KorvellaSmartLog::saveFile(QVariantMap& status)
 
 void KorvellaSmartLog::endWithError(QVariantMap& status, const QString& error)
 {
-    qDebug() << "KorvellaSmartLog:" << error;
+    qDebug().noquote().nospace() << "KorvellaSmartLog: " << error;
     status.insert(QStringLiteral("ERROR"), error);
     m_currentLogName.clear();
     m_totalSize = 0;

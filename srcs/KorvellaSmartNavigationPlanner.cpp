@@ -28,8 +28,8 @@ void KorvellaSmartNavigationPlanner::smartNavigationPlannerEvent(const char* jso
                                                                  const char*, unsigned int)
 {
     const QByteArray json(jsonData, int(jsonDataSize));
-    qDebug() << "smartnavigationplannerEvent";
-    qDebug() << json;
+    qDebug().noquote().nospace() << "smartnavigationplannerEvent";
+    qDebug().noquote().nospace() << json;
     NavigationPlan plan;
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(json, &error);
@@ -51,8 +51,8 @@ void KorvellaSmartNavigationPlanner::smartNavigationCostMapEvent(const char* jso
                                                                  const char* data, unsigned int dataSize)
 {
     const QByteArray json(jsonData, int(jsonDataSize));
-    qDebug() << "KorvellaSmartNavigationPlanner::smartNavigationCostMapEvent";
-    qDebug() << json;
+    qDebug().noquote().nospace() << "KorvellaSmartNavigationPlanner::smartNavigationCostMapEvent";
+    qDebug().noquote().nospace() << json;
     if (json.isEmpty() || dataSize == 0)
         return;
     QJsonParseError error;
@@ -120,12 +120,12 @@ void KorvellaSmartNavigationPlanner::on_imageReady(QImage image, QVariantMap par
 void KorvellaSmartNavigationPlanner::merge(const QImage& image, const QVariantMap& parameters)
 {
     const QString type = parameters.value(QStringLiteral("type")).toString();
-    qDebug() << "on_imageReady " << type;
+    qDebug().noquote().nospace() << "on_imageReady " << type;
     if (type == QLatin1String("costMap")) {
-        qDebug() << "costMap == type" << "  width:" << image.width() << "  height:" << image.height();
+        qDebug().noquote().nospace() << "costMap == type" << "  width:" << image.width() << "  height:" << image.height();
         m_costMap = image.convertToFormat(QImage::Format_ARGB32);
     } else if (type == QLatin1String("alphaMask")) {
-        qDebug() << "type == alphaMask" << "  format:" << int(image.format());
+        qDebug().noquote().nospace() << "type == alphaMask" << "  format:" << int(image.format());
         applyMask(image);
     }
 }

@@ -8,7 +8,7 @@ QJsonArray PeerJson::capped(const QJsonArray& array, const char* what)
 {
     if (array.size() <= maxEntries)
         return array;
-    qDebug() << what << ": only the first" << maxEntries << "of" << array.size() << "entries are taken";
+    qDebug().noquote().nospace() << what << ": only the first " << maxEntries << " of " << array.size() << " entries are taken";
     QJsonArray head;
     for (int i = 0; i < maxEntries; ++i)
         head.append(array.at(i));

@@ -76,7 +76,7 @@ Robot::Robot(int id)
 
 Robot::~Robot()
 {
-    qDebug() << "Robot::~Robot()";
+    qDebug().noquote().nospace() << "Robot::~Robot()";
     clearPersons();
     emit removed();
     // The link closes the robot connection before the pose member goes.
@@ -374,7 +374,7 @@ void Robot::setSmartPersonTrackerData(QByteArray jsonData, QByteArray)
     const QJsonDocument document = QJsonDocument::fromJson(jsonData, &error);
     clearPersons();
     if (error.error != QJsonParseError::NoError) {
-        qDebug() << "Robot::setSmartPersonTrackerData" << error.errorString();
+        qDebug().noquote().nospace() << "Robot::setSmartPersonTrackerData " << error.errorString();
         emit smartPersonTrackerDataChanged();
         return;
     }

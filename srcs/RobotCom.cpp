@@ -26,7 +26,7 @@ void guarded(const char* what, F f)
     try {
         f();
     } catch (const KorvellaException& e) {
-        qDebug() << what << e.what();
+        qDebug().noquote().nospace() << what << " " << e.what();
     }
 }
 
@@ -69,7 +69,7 @@ void RobotCom::KorvellaPowerManagement::readingsEvent(float battery_voltage, flo
 void RobotCom::KorvellaSmartDockingVis::smartdockingvisEvent(const char* data, unsigned int dataSize)
 {
     const QByteArray bytes(data, int(dataSize));
-    qDebug() << bytes;
+    qDebug().noquote().nospace() << bytes;
     emit robotCom->smartDockingVisChanged(bytes);
 }
 
@@ -83,7 +83,7 @@ void RobotCom::KorvellaCustomVis::customVisEvent(const char* jsonData, unsigned 
                                                  unsigned int dataSize)
 {
     if (!DebugObjects::_impl) {
-        qDebug() << "RobotCom: no debug drawings, drawing document dropped";
+        qDebug().noquote().nospace() << "RobotCom: no debug drawings, drawing document dropped";
         return;
     }
     DebugObjects::_impl->loadData(robotCom->m_robotId, QByteArray(jsonData, int(jsonDataSize)),
@@ -158,7 +158,7 @@ RobotCom::RobotCom(QObject* parent, int robotId)
 
 RobotCom::~RobotCom()
 {
-    qDebug() << __FILE__ << "~RobotCom";
+    qDebug().noquote().nospace() << __FILE__ << " ~RobotCom";
     // Every device leaves the connection's registry before the connection and its worker thread go.
     m_laser.reset();
     m_power.reset();
@@ -185,7 +185,7 @@ void RobotCom::setAddress(const QString& address)
 {
     if (address == m_address)
         return;
-    qDebug() << "Disconnected from " << m_address;
+    qDebug().noquote().nospace() << "Disconnected from " << m_address;
     m_com->disconnectFromServer();
     reconnectTimer->stop();
     // The closed event of the old connection is queued by now; it must not start a reconnect.
@@ -260,7 +260,7 @@ KorvellaSmartLog* RobotCom::log() const
 void RobotCom::setConnected()
 {
     emit connected();
-    qDebug() << "Connected to " << m_address;
+    qDebug().noquote().nospace() << "Connected to " << m_address;
 }
 
 void RobotCom::closedEvent()
@@ -273,10 +273,10 @@ void RobotCom::closedEvent()
 void RobotCom::setDisconnected()
 {
     emit disconnected();
-    qDebug() << "Disconnected";
+    qDebug().noquote().nospace() << "Disconnected";
     if (m_address.isEmpty())
         return;
-    qDebug() << "Start auto reconnect";
+    qDebug().noquote().nospace() << "Start auto reconnect";
     reconnectTimer->start();
 }
 
@@ -290,7 +290,7 @@ void RobotCom::on_reconnectTimer_timeout()
     // A link that came back by itself keeps its connection.
     if (m_address.isEmpty() || m_com->isConnected())
         return;
-    qDebug() << "Auto reconnect to " << m_address;
+    qDebug().noquote().nospace() << "Auto reconnect to " << m_address;
     m_com->connectToServer(false);
 }
 
@@ -299,7 +299,7 @@ void RobotCom::corridorEvent(const QByteArray& json)
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(json, &error);
     if (error.error != QJsonParseError::NoError) {
-        qDebug() << "RobotCom::smartCdlEvent" << error.errorString();
+        qDebug().noquote().nospace() << "RobotCom::smartCdlEvent " << error.errorString();
         return;
     }
     const QJsonObject root = document.object();
@@ -307,13 +307,13 @@ void RobotCom::corridorEvent(const QByteArray& json)
     emit carrotPointChanged(QPointF(carrot.value(QStringLiteral("x")).toDouble(),
                                     carrot.value(QStringLiteral("y")).toDouble()));
     if (!DebugObjects::_impl) {
-        qDebug() << "RobotCom::smartCdlEvent: no debug drawings, corridor line dropped";
+        qDebug().noquote().nospace() << "RobotCom::smartCdlEvent: no debug drawings, corridor line dropped";
         return;
     }
     if (root.contains(QStringLiteral("corridorLine"))) {
         const QJsonObject line = root.value(QStringLiteral("corridorLine")).toObject();
         const double x0 = line.value(QStringLiteral("x0")).toDouble();
-        qDebug() << "corridorLine x0:" << x0;
+        qDebug().noquote().nospace() << "corridorLine x0: " << x0;
         DebugObjects::_impl->setLine(m_robotId, QString(), debugLineName, x0, line.value(QStringLiteral("y0")).toDouble(),
                                      line.value(QStringLiteral("x1")).toDouble(),
                                      line.value(QStringLiteral("y1")).toDouble(), QStringLiteral("green"), 0.2);
@@ -349,7 +349,7 @@ void RobotCom::cameraEvent(const unsigned char* data, unsigned int dataSize, uns
         image = ImageReading::read(QByteArray::fromRawData(reinterpret_cast<const char*>(data), int(dataSize)),
                                    "jpg", ImageReading::maxPeerImageSide);
     if (image.isNull()) {
-        qDebug() << "Error decoding image - w:" << width << " h:" << height << " s:" << step
+        qDebug().noquote().nospace() << "Error decoding image - w:" << width << " h:" << height << " s:" << step
                  << " dataSize:" << dataSize;
         return;
     }

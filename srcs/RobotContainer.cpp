@@ -12,7 +12,7 @@ RobotContainer::RobotContainer()
 
 RobotContainer::~RobotContainer()
 {
-    qDebug() << "RobotContainer::~RobotContainer()";
+    qDebug().noquote().nospace() << "RobotContainer::~RobotContainer()";
     // The robots are children and go with the QObject base; the maps must not point at them meanwhile.
     m_robots.clear();
     id2row.clear();
@@ -103,7 +103,7 @@ void RobotContainer::addRobot(Robot* robot)
 {
     const int id = robot->id();
     if (m_robots.contains(id)) {
-        qWarning() << "Robot " << id << " already exists";
+        qWarning().noquote().nospace() << "Robot " << id << " already exists";
         removeRobot(id);
     }
     const int row = rowWhenAddingId(id);
@@ -142,7 +142,7 @@ int RobotContainer::rowFromId(int id) const
 {
     const auto found = id2row.constFind(id);
     if (found == id2row.cend()) {
-        qWarning() << "Can not find row for id " << id;
+        qWarning().noquote().nospace() << "Can not find row for id " << id;
         return -1;
     }
     return found.value();
@@ -187,7 +187,7 @@ void RobotContainer::on_smartRobotStateChanged(int smartRobotState)
 {
     if (!qobject_cast<Robot*>(sender()))
         return;
-    qDebug() << smartRobotStateToString(Robot::SmartRobotState(smartRobotState));
+    qDebug().noquote().nospace() << smartRobotStateToString(Robot::SmartRobotState(smartRobotState));
     announceRole(StateRole);
 }
 

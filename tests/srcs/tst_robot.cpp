@@ -289,10 +289,12 @@ void tst_Robot::velocityStopAndPowerOffArrive()
     Robot* robot = connectedRobot();
     QSignalSpy velocity(m_peer.get(), &tivtest::RobotPeer::velocityReceived);
     QSignalSpy powerOff(m_peer.get(), &tivtest::RobotPeer::powerOffRequested);
+    // The drive topic keeps the latest value per channel: each command is awaited before the next.
     robot->setVelocity(0.5f, -0.25f, 0.125f);
+    QTRY_COMPARE(velocity.count(), 1);
     robot->stop();
-    robot->poweroff();
     QTRY_COMPARE(velocity.count(), 2);
+    robot->poweroff();
     QTRY_COMPARE(powerOff.count(), 1);
     const QList<tivtest::RobotPeer::Velocity> received = m_peer->velocities();
     QCOMPARE(received.at(0).vx, 0.5f);
