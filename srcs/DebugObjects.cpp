@@ -1,0 +1,220 @@
+#include "DebugObjects.h"
+
+#include "CircleDebugObject.h"
+#include "ImageDebugObject.h"
+#include "ImageReading.h"
+#include "PeerJson.h"
+#include "LineDebugObject.h"
+#include "TextDebugObject.h"
+
+#include <QDebug>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QQmlEngine>
+
+DebugObjects* DebugObjects::_impl = nullptr;
+
+DebugObjects::DebugObjects()
+    : QObject(nullptr)
+{
+}
+
+DebugObjects::~DebugObjects()
+{
+    reset();
+    if (_impl == this)
+        _impl = nullptr;
+}
+
+template<typename Kind>
+Kind* DebugObjects::drawingFor(int robotId, const QString& cs, const QString& key, bool* created)
+{
+    *created = false;
+    if (cs == QLatin1String("robot") && robotId < 0) {
+        qDebug().noquote().nospace() << "Cannot create object in robot coordinate system for robotId " << robotId;
+        return nullptr;
+    }
+    DebugObject* existing = objectsByRobot.value(robotId).value(key, nullptr);
+    if (auto* drawing = qobject_cast<Kind*>(existing))
+        return drawing;
+    if (existing)
+        removeObject(robotId, key);
+    auto* drawing = new Kind(key, robotId, cs);
+    // The registry owns its drawings; QML only shows them.
+    QQmlEngine::setObjectOwnership(drawing, QQmlEngine::CppOwnership);
+    objectsByRobot[robotId].insert(key, drawing);
+    *created = true;
+    return drawing;
+}
+
+template<typename Kind>
+void DebugObjects::announceIfNew(Kind*, bool created, int robotId, const QString& key)
+{
+    if (created)
+        emit objectAdded(robotId, key);
+}
+
+void DebugObjects::setLine(int robotId, QString cs, const QString& key, double x0, double y0, double x1, double y1,
+                           QString color, double width)
+{
+    bool created;
+    auto* line = drawingFor<LineDebugObject>(robotId, cs, key, &created);
+    if (!line)
+        return;
+    line->update(x0, y0, x1, y1, color, width);
+    announceIfNew(line, created, robotId, key);
+}
+
+void DebugObjects::setCircle(int robotId, QString cs, const QString& key, double x, double y, double radius,
+                             double lineWidth, QString color, QString fillColor)
+{
+    bool created;
+    auto* circle = drawingFor<CircleDebugObject>(robotId, cs, key, &created);
+    if (!circle)
+        return;
+    circle->update(x, y, radius, lineWidth, color, fillColor);
+    announceIfNew(circle, created, robotId, key);
+}
+
+void DebugObjects::setImage(int robotId, QString cs, const QString& key, const QImage& image, double x, double y,
+                            double opacity)
+{
+    bool created;
+    auto* drawing = drawingFor<ImageDebugObject>(robotId, cs, key, &created);
+    if (!drawing)
+        return;
+    drawing->update(image, x, y, opacity);
+    announceIfNew(drawing, created, robotId, key);
+}
+
+void DebugObjects::setText(int robotId, QVariantMap data)
+{
+    const QString key = data.value(QStringLiteral("key")).toString();
+    DebugObject* existing = objectsByRobot.value(robotId).value(key, nullptr);
+    auto* text = qobject_cast<TextDebugObject*>(existing);
+    const bool created = !text;
+    if (!text) {
+        if (existing)
+            removeObject(robotId, key);
+        // A text has no frame of its own: it reads robot -1 and the map, wherever it is filed.
+        text = new TextDebugObject(key, -1, QString());
+        QQmlEngine::setObjectOwnership(text, QQmlEngine::CppOwnership);
+        objectsByRobot[robotId].insert(key, text);
+    }
+    text->setData(data);
+    announceIfNew(text, created, robotId, key);
+}
+
+void DebugObjects::removeObject(int robotId, const QString& key)
+{
+    auto robot = objectsByRobot.find(robotId);
+    if (robot == objectsByRobot.end())
+        return;
+    DebugObject* drawing = robot->take(key);
+    if (!drawing)
+        return;
+    qDebug().noquote().nospace() << "Remove robotId:" << robotId << " key:" << key;
+    delete drawing;
+}
+
+void DebugObjects::removeObjects(int robotId, QStringList keys)
+{
+    if (!objectsByRobot.contains(robotId))
+        return;
+    for (const QString& key : qAsConst(keys))
+        removeObject(robotId, key);
+}
+
+void DebugObjects::removeObjects(int robotId)
+{
+    const QMap<QString, DebugObject*> drawings = objectsByRobot.take(robotId);
+    qDeleteAll(drawings);
+}
+
+void DebugObjects::reset()
+{
+    const QMap<int, QMap<QString, DebugObject*>> all = objectsByRobot;
+    objectsByRobot.clear();
+    for (const auto& drawings : all)
+        qDeleteAll(drawings);
+}
+
+QVariant DebugObjects::getObject(int robotId, QString key) const
+{
+    const auto robot = objectsByRobot.constFind(robotId);
+    if (robot == objectsByRobot.cend())
+        return QVariant();
+    return QVariant::fromValue(robot->value(key, nullptr));
+}
+
+QImage DebugObjects::getImage(int robotId, const QString& key) const
+{
+    auto* drawing = qobject_cast<ImageDebugObject*>(objectsByRobot.value(robotId).value(key, nullptr));
+    return drawing ? drawing->image() : QImage();
+}
+
+void DebugObjects::loadData(int robotId, const QByteArray& json, const QByteArray& payload)
+{
+    qDebug().noquote().nospace() << "DebugObjects::loadData " << json;
+    QStringList keysToRemove = objectsByRobot.value(robotId).keys();
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(json, &error);
+    if (error.error != QJsonParseError::NoError) {
+        qDebug().noquote().nospace() << error.errorString();
+        removeObjects(robotId, keysToRemove);
+        return;
+    }
+    const QJsonObject root = document.object();
+    const auto entries = [&root](const char* name) {
+        return PeerJson::capped(root.value(QLatin1String(name)).toArray(), name);
+    };
+    const auto text = [](const QJsonObject& entry, const char* name) {
+        return entry.value(QLatin1String(name)).toString();
+    };
+    const auto number = [](const QJsonObject& entry, const char* name) {
+        return entry.value(QLatin1String(name)).toDouble();
+    };
+
+    for (const QJsonValue& value : entries("lines")) {
+        const QJsonObject entry = value.toObject();
+        const QString key = text(entry, "key");
+        keysToRemove.removeAll(key);
+        setLine(robotId, text(entry, "cs"), key, number(entry, "x0"), number(entry, "y0"), number(entry, "x1"),
+                number(entry, "y1"), text(entry, "color"), number(entry, "width"));
+    }
+    for (const QJsonValue& value : entries("circles")) {
+        const QJsonObject entry = value.toObject();
+        const QString key = text(entry, "key");
+        keysToRemove.removeAll(key);
+        setCircle(robotId, text(entry, "cs"), key, number(entry, "x"), number(entry, "y"), number(entry, "radius"),
+                  number(entry, "lineWidth"), text(entry, "color"), text(entry, "fillColor"));
+    }
+    for (const QJsonValue& value : entries("images")) {
+        const QJsonObject entry = value.toObject();
+        const QString key = text(entry, "key");
+        // Compared in 64 bits, so that no offset and size from the peer can wrap around.
+        const qint64 offset = PeerJson::integer(entry.value(QStringLiteral("offset")));
+        const qint64 size = PeerJson::integer(entry.value(QStringLiteral("size")));
+        if (offset < 0 || size < 0 || offset + size > payload.size()) {
+            qDebug().noquote().nospace() << "Error loading image with key " << key << " from data - offset:" << offset << " size:" << size
+                     << " is larger than payloadData.size:" << payload.size();
+            continue;
+        }
+        const QImage image =
+            ImageReading::read(payload.mid(int(offset), int(size)), nullptr, ImageReading::maxPeerImageSide);
+        if (image.isNull()) {
+            qDebug().noquote().nospace() << "Error loading image with key " << key << " from data - offset:" << offset << " size:" << size;
+            continue;
+        }
+        keysToRemove.removeAll(key);
+        setImage(robotId, text(entry, "cs"), key, image, number(entry, "x"), number(entry, "y"),
+                 number(entry, "opacity"));
+    }
+    for (const QJsonValue& value : entries("texts")) {
+        const QJsonObject entry = value.toObject();
+        keysToRemove.removeAll(text(entry, "key"));
+        setText(robotId, entry.toVariantMap());
+    }
+    removeObjects(robotId, keysToRemove);
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "tiv_korvella_api2_SmartNavigationPlanner.h"
+
+#include <QImage>
+#include <QList>
+#include <QObject>
+#include <QVariantMap>
+
+class ImageDecompressor;
+class RobotCom;
+
+/// Turns a robot's navigation plan and its cost-map stream into application data for the robot link: the plan
+/// as a list of points, the cost map as one image assembled from image parts decoded on the global pool.
+class KorvellaSmartNavigationPlanner : public QObject, public tiv::korvella::api2::SmartNavigationPlanner
+{
+    Q_OBJECT
+public:
+    KorvellaSmartNavigationPlanner(const tiv::korvella::api2::ComId& id, RobotCom* robotCom);
+
+    void smartNavigationPlannerEvent(const char* jsonData, unsigned int jsonDataSize, const char* data,
+                                     unsigned int dataSize) override;
+    void smartNavigationCostMapEvent(const char* jsonData, unsigned int jsonDataSize, const char* data,
+                                     unsigned int dataSize) override;
+
+private slots:
+    void on_imageReady(QImage image, QVariantMap parameters);
+
+private:
+    struct DecodedPart
+    {
+        QImage image;
+        QVariantMap parameters;
+    };
+
+    void partDecoded(quint64 event, const QImage& image, const QVariantMap& parameters);
+    void merge(const QImage& image, const QVariantMap& parameters);
+    void applyMask(const QImage& mask);
+
+    RobotCom* m_owner;
+    ImageDecompressor* m_relay;
+    QImage m_costMap;
+    QVariantMap m_costMapParameters;
+    // The newest cost-map event: only its parts are merged, and only once all of them are decoded.
+    quint64 m_event = 0;
+    int m_partsOutstanding = 0;
+    QList<DecodedPart> m_decodedParts;
+};

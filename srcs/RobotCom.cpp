@@ -1,0 +1,357 @@
+#include "RobotCom.h"
+
+#include "DebugObjects.h"
+#include "ImageReading.h"
+#include "KorvellaSmartLog.h"
+#include "KorvellaSmartNavigationPlanner.h"
+
+#include "tiv_korvella_api2_KorvellaException.h"
+#include "tiv_korvella_api2_LaserRangeFinderReadings.h"
+
+#include <QDebug>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTimer>
+
+#include <cmath>
+
+using tiv::korvella::api2::KorvellaException;
+
+namespace {
+
+// The robot API throws once its connections are shut down; nothing may leave a slot or callback.
+template<typename F>
+void guarded(const char* what, F f)
+{
+    try {
+        f();
+    } catch (const KorvellaException& e) {
+        qDebug().noquote().nospace() << what << " " << e.what();
+    }
+}
+
+constexpr double pi = 3.141592653589793;
+
+} // namespace
+
+RobotCom::KorvellaCom::KorvellaCom()
+    : Com("korvellaCom", true, false)
+{
+}
+
+void RobotCom::KorvellaCom::connectedEvent()
+{
+    if (!discardingEvents)
+        robotCom->setConnected();
+}
+
+void RobotCom::KorvellaCom::connectionClosedEvent()
+{
+    if (!discardingEvents)
+        robotCom->closedEvent();
+}
+
+void RobotCom::KorvellaPose::readingsEvent(double x, double y, double phi, double errx, double erry, double errphi,
+                                           unsigned int sequence)
+{
+    emit robotCom->poseChanged(x, y, phi * 180 / pi, errx, erry, errphi, sequence);
+}
+
+void RobotCom::KorvellaPowerManagement::readingsEvent(float battery_voltage, float system_current, bool ext_power,
+                                                      int num_chargers, const char* batteryType, bool batteryLow,
+                                                      int batteryLowShutdownCounter)
+{
+    emit robotCom->powerManagementReadingsChanged(battery_voltage, system_current, ext_power, num_chargers,
+                                                  QString::fromLatin1(batteryType), batteryLow,
+                                                  batteryLowShutdownCounter);
+}
+
+void RobotCom::KorvellaSmartDockingVis::smartdockingvisEvent(const char* data, unsigned int dataSize)
+{
+    const QByteArray bytes(data, int(dataSize));
+    qDebug().noquote().nospace() << bytes;
+    emit robotCom->smartDockingVisChanged(bytes);
+}
+
+void RobotCom::KorvellaSmartCdl::smartCdlEvent(const char* jsonData, unsigned int jsonDataSize, const char*,
+                                               unsigned int)
+{
+    robotCom->corridorEvent(QByteArray(jsonData, int(jsonDataSize)));
+}
+
+void RobotCom::KorvellaCustomVis::customVisEvent(const char* jsonData, unsigned int jsonDataSize, const char* data,
+                                                 unsigned int dataSize)
+{
+    if (!DebugObjects::_impl) {
+        qDebug().noquote().nospace() << "RobotCom: no debug drawings, drawing document dropped";
+        return;
+    }
+    DebugObjects::_impl->loadData(robotCom->m_robotId, QByteArray(jsonData, int(jsonDataSize)),
+                                  QByteArray(data, int(dataSize)));
+}
+
+void RobotCom::KorvellaSmartPersonTracker::smartPersonTrackerEvent(const char* jsonData, unsigned int jsonDataSize,
+                                                                   const char* data, unsigned int dataSize)
+{
+    emit robotCom->smartPersonTrackerDataChanged(QByteArray(jsonData, int(jsonDataSize)),
+                                                 QByteArray(data, int(dataSize)));
+}
+
+void RobotCom::KorvellaDigitalOutputReader::digitalOutputReaderEvent(const unsigned char* values, unsigned int size)
+{
+    if (size != 8)
+        return;
+    emit robotCom->redLampChanged(values[2] != 0);
+    emit robotCom->yellowLampChanged(values[3] != 0);
+    emit robotCom->greenLampChanged(values[4] != 0);
+}
+
+void RobotCom::KorvellaLaserrangeFinder::scanEvent(const tiv::korvella::api2::LaserRangeFinderReadings& readings)
+{
+    robotCom->scanEvent(readings);
+}
+
+void RobotCom::KorvellaCamera::imageReceivedEvent(const unsigned char* data, unsigned int dataSize,
+                                                  unsigned int width, unsigned int height, unsigned int step)
+{
+    robotCom->cameraEvent(data, dataSize, width, height, step);
+}
+
+template<typename Device>
+std::unique_ptr<Device> RobotCom::makeDevice()
+{
+    std::unique_ptr<Device> device(new Device(m_com->id()));
+    device->robotCom = this;
+    return device;
+}
+
+RobotCom::RobotCom(QObject* parent, int robotId)
+    : QObject(parent)
+    , comTimer(new QTimer(this))
+    , reconnectTimer(new QTimer(this))
+    , m_com(new KorvellaCom)
+    , m_robotId(robotId)
+    , debugLineName(QStringLiteral("corridorLine"))
+{
+    m_com->robotCom = this;
+
+    comTimer->setInterval(50);
+    connect(comTimer, &QTimer::timeout, this, &RobotCom::on_comtimer_timeout);
+    comTimer->start();
+    reconnectTimer->setSingleShot(true);
+    reconnectTimer->setInterval(1000);
+    connect(reconnectTimer, &QTimer::timeout, this, &RobotCom::on_reconnectTimer_timeout);
+
+    const tiv::korvella::api2::ComId id = m_com->id();
+    m_pose = makeDevice<KorvellaPose>();
+    m_power = makeDevice<KorvellaPowerManagement>();
+    m_drive = makeDevice<KorvellaOmniDrive>();
+    m_docking = makeDevice<KorvellaSmartDockingVis>();
+    m_planner.reset(new KorvellaSmartNavigationPlanner(id, this));
+    m_corridor = makeDevice<KorvellaSmartCdl>();
+    m_drawings = makeDevice<KorvellaCustomVis>();
+    m_persons = makeDevice<KorvellaSmartPersonTracker>();
+    m_shutdown.reset(new tiv::korvella::api2::Shutdown(id));
+    m_outputs = makeDevice<KorvellaDigitalOutputReader>();
+    m_log.reset(new KorvellaSmartLog(id, this, KorvellaSmartLog::Slave));
+}
+
+RobotCom::~RobotCom()
+{
+    qDebug().noquote().nospace() << __FILE__ << " ~RobotCom";
+    // Every device leaves the connection's registry before the connection and its worker thread go.
+    m_laser.reset();
+    m_power.reset();
+    m_pose.reset();
+    m_camera.reset();
+    m_drive.reset();
+    m_docking.reset();
+    m_planner.reset();
+    m_corridor.reset();
+    m_drawings.reset();
+    m_persons.reset();
+    m_shutdown.reset();
+    m_outputs.reset();
+    m_log.reset();
+    m_com.reset();
+}
+
+QString RobotCom::address() const
+{
+    return m_address;
+}
+
+void RobotCom::setAddress(const QString& address)
+{
+    if (address == m_address)
+        return;
+    qDebug().noquote().nospace() << "Disconnected from " << m_address;
+    m_com->disconnectFromServer();
+    reconnectTimer->stop();
+    // The closed event of the old connection is queued by now; it must not start a reconnect.
+    discardPendingConnectionEvents();
+    m_address = address;
+    if (m_address.isEmpty())
+        return;
+    m_com->setAddress(m_address.toLatin1().constData());
+    m_com->connectToServer(false);
+}
+
+void RobotCom::discardPendingConnectionEvents()
+{
+    m_com->discardingEvents = true;
+    m_com->processComEvents();
+    m_com->discardingEvents = false;
+}
+
+void RobotCom::setVelocity(float vx, float vy, float omega)
+{
+    guarded("RobotCom::setVelocity", [&] { m_drive->setVelocity(vx, vy, omega); });
+}
+
+void RobotCom::shutdown()
+{
+    guarded("RobotCom::shutdown", [&] { m_shutdown->shutdown(); });
+}
+
+void RobotCom::setScanEnabled(bool on)
+{
+    if (on && !m_laser)
+        m_laser = makeDevice<KorvellaLaserrangeFinder>();
+    else if (!on)
+        m_laser.reset();
+}
+
+bool RobotCom::isScanEnabled() const
+{
+    return bool(m_laser);
+}
+
+void RobotCom::setImage0Enabled(bool on)
+{
+    if (on && !m_camera) {
+        m_camera = makeDevice<KorvellaCamera>();
+        guarded("RobotCom::setImage0Enabled", [&] { m_camera->setJPGDecodingEnabled(false); });
+    } else if (!on) {
+        m_camera.reset();
+    }
+}
+
+bool RobotCom::isImage0Enabled() const
+{
+    return bool(m_camera);
+}
+
+void RobotCom::setCostMapEnabled(bool on)
+{
+    m_costMapEnabled = on;
+}
+
+bool RobotCom::isCostMapEnabled() const
+{
+    return m_costMapEnabled;
+}
+
+KorvellaSmartLog* RobotCom::log() const
+{
+    return m_log.get();
+}
+
+void RobotCom::setConnected()
+{
+    emit connected();
+    qDebug().noquote().nospace() << "Connected to " << m_address;
+}
+
+void RobotCom::closedEvent()
+{
+    if (DebugObjects::_impl)
+        DebugObjects::_impl->removeObjects(m_robotId);
+    setDisconnected();
+}
+
+void RobotCom::setDisconnected()
+{
+    emit disconnected();
+    qDebug().noquote().nospace() << "Disconnected";
+    if (m_address.isEmpty())
+        return;
+    qDebug().noquote().nospace() << "Start auto reconnect";
+    reconnectTimer->start();
+}
+
+void RobotCom::on_comtimer_timeout()
+{
+    guarded("RobotCom::on_comtimer_timeout", [&] { m_com->processEvents(); });
+}
+
+void RobotCom::on_reconnectTimer_timeout()
+{
+    // A link that came back by itself keeps its connection.
+    if (m_address.isEmpty() || m_com->isConnected())
+        return;
+    qDebug().noquote().nospace() << "Auto reconnect to " << m_address;
+    m_com->connectToServer(false);
+}
+
+void RobotCom::corridorEvent(const QByteArray& json)
+{
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(json, &error);
+    if (error.error != QJsonParseError::NoError) {
+        qDebug().noquote().nospace() << "RobotCom::smartCdlEvent " << error.errorString();
+        return;
+    }
+    const QJsonObject root = document.object();
+    const QJsonObject carrot = root.value(QStringLiteral("carrotpoint")).toObject();
+    emit carrotPointChanged(QPointF(carrot.value(QStringLiteral("x")).toDouble(),
+                                    carrot.value(QStringLiteral("y")).toDouble()));
+    if (!DebugObjects::_impl) {
+        qDebug().noquote().nospace() << "RobotCom::smartCdlEvent: no debug drawings, corridor line dropped";
+        return;
+    }
+    if (root.contains(QStringLiteral("corridorLine"))) {
+        const QJsonObject line = root.value(QStringLiteral("corridorLine")).toObject();
+        const double x0 = line.value(QStringLiteral("x0")).toDouble();
+        qDebug().noquote().nospace() << "corridorLine x0: " << x0;
+        DebugObjects::_impl->setLine(m_robotId, QString(), debugLineName, x0, line.value(QStringLiteral("y0")).toDouble(),
+                                     line.value(QStringLiteral("x1")).toDouble(),
+                                     line.value(QStringLiteral("y1")).toDouble(), QStringLiteral("green"), 0.2);
+    } else {
+        DebugObjects::_impl->removeObject(m_robotId, debugLineName);
+    }
+}
+
+void RobotCom::scanEvent(const tiv::korvella::api2::LaserRangeFinderReadings& readings)
+{
+    QVariantList points;
+    QVariantList intensities;
+    points.reserve(int(readings.numRanges));
+    for (unsigned int i = 0; i < readings.numRanges; ++i) {
+        const double r = readings.ranges[i];
+        // Ranges at the scanner's reach are no echoes; a NaN passes on as the robot sent it.
+        if (r + 0.05 >= double(readings.range_max))
+            continue;
+        const float angle = float(i) * readings.angle_increment + readings.angle_min;
+        const double a = angle;
+        points.append(QVariant::fromValue(QPointF(r * std::cos(a), r * std::sin(a))));
+        if (i < readings.numIntensities)
+            intensities.append(QVariant::fromValue(readings.intensities[i]));
+    }
+    emit scanChanged(points, intensities);
+}
+
+void RobotCom::cameraEvent(const unsigned char* data, unsigned int dataSize, unsigned int width, unsigned int height,
+                           unsigned int step)
+{
+    QImage image;
+    if (dataSize != 0)
+        image = ImageReading::read(QByteArray::fromRawData(reinterpret_cast<const char*>(data), int(dataSize)),
+                                   "jpg", ImageReading::maxPeerImageSide);
+    if (image.isNull()) {
+        qDebug().noquote().nospace() << "Error decoding image - w:" << width << " h:" << height << " s:" << step
+                 << " dataSize:" << dataSize;
+        return;
+    }
+    emit image0Changed(image);
+}

@@ -1,0 +1,208 @@
+#include "RobotContainer.h"
+
+#include <QDebug>
+#include <QTextStream>
+
+RobotContainer* RobotContainer::_impl = nullptr;
+
+RobotContainer::RobotContainer()
+    : QAbstractListModel(nullptr)
+{
+}
+
+RobotContainer::~RobotContainer()
+{
+    qDebug().noquote().nospace() << "RobotContainer::~RobotContainer()";
+    // The robots are children and go with the QObject base; the maps must not point at them meanwhile.
+    m_robots.clear();
+    id2row.clear();
+    if (_impl == this)
+        _impl = nullptr;
+}
+
+int RobotContainer::rowCount(const QModelIndex&) const
+{
+    return m_robots.size();
+}
+
+QHash<int, QByteArray> RobotContainer::roleNames() const
+{
+    return {{IdRole, "id"}, {AddressRole, "address"}, {PoseRole, "pose"}, {StateRole, "state"},
+            {JobStateRole, "jobState"}};
+}
+
+QString RobotContainer::poseText(Robot* robot)
+{
+    QString text;
+    QTextStream stream(&text);
+    stream.setRealNumberPrecision(2);
+    stream << "( " << robot->pose()->x() << " , " << robot->pose()->y() << " , " << robot->pose()->phi() << " )";
+    stream.flush();
+    return text;
+}
+
+QVariant RobotContainer::data(const QModelIndex& index, int role) const
+{
+    if (index.row() < 0 || index.row() >= m_robots.size())
+        return QStringLiteral("index out of range");
+    Robot* robot = (m_robots.cbegin() + index.row()).value();
+    switch (role) {
+    case IdRole:
+        return robot->id();
+    case AddressRole:
+        return robot->address();
+    case PoseRole:
+        return poseText(robot);
+    case StateRole:
+        return smartRobotStateToString(robot->smartRobotState());
+    case JobStateRole:
+        return robot->jobStateMessage();
+    default:
+        return QStringLiteral("na");
+    }
+}
+
+int RobotContainer::count() const
+{
+    return m_robots.size();
+}
+
+Robot* RobotContainer::findRobot(int id) const
+{
+    return m_robots.value(id, nullptr);
+}
+
+QVariantList RobotContainer::robots() const
+{
+    QVariantList list;
+    for (Robot* robot : m_robots)
+        list.append(QVariant::fromValue(robot));
+    return list;
+}
+
+void RobotContainer::setCostMapEnabled(int robotId, bool enable)
+{
+    if (Robot* robot = findRobot(robotId))
+        robot->setCostMapEnabled(enable);
+}
+
+void RobotContainer::setKioskModeEnabled(int robotId, int mode)
+{
+    disableKioskMode();
+    if (Robot* robot = findRobot(robotId))
+        robot->setKioskMode(mode);
+}
+
+void RobotContainer::disableKioskMode()
+{
+    for (Robot* robot : qAsConst(m_robots))
+        robot->setKioskMode(Robot::KioskModeType_None);
+}
+
+void RobotContainer::addRobot(Robot* robot)
+{
+    const int id = robot->id();
+    if (m_robots.contains(id)) {
+        qWarning().noquote().nospace() << "Robot " << id << " already exists";
+        removeRobot(id);
+    }
+    const int row = rowWhenAddingId(id);
+    beginInsertRows(QModelIndex(), row, row);
+    robot->setParent(this);
+    m_robots.insert(id, robot);
+    connect(robot, &Robot::poseChanged, this, &RobotContainer::on_robotPoseChanged);
+    connect(robot, &Robot::addressChanged, this, &RobotContainer::on_robotAddressChanged);
+    connect(robot, &Robot::smartRobotStateChanged, this, &RobotContainer::on_smartRobotStateChanged);
+    connect(robot, &Robot::jobStateMessageChanged, this, &RobotContainer::on_jobStateMessageChanged);
+    connect(robot, &Robot::centerViewOnRobotChanged, this, &RobotContainer::on_centerViewOnRobotChanged);
+    endInsertRows();
+    rebuildId2RowMapping();
+    emit countChanged();
+}
+
+void RobotContainer::removeRobot(int id)
+{
+    const int row = rowFromId(id);
+    if (row >= 0) {
+        beginRemoveRows(QModelIndex(), row, row);
+        delete m_robots.take(id);
+        endRemoveRows();
+        rebuildId2RowMapping();
+    }
+    emit countChanged();
+}
+
+QImage RobotContainer::costMap(int robotId) const
+{
+    Robot* robot = findRobot(robotId);
+    return robot ? robot->costMap() : QImage();
+}
+
+int RobotContainer::rowFromId(int id) const
+{
+    const auto found = id2row.constFind(id);
+    if (found == id2row.cend()) {
+        qWarning().noquote().nospace() << "Can not find row for id " << id;
+        return -1;
+    }
+    return found.value();
+}
+
+int RobotContainer::rowWhenAddingId(int id) const
+{
+    int row = 0;
+    for (auto it = m_robots.cbegin(); it != m_robots.cend() && it.key() <= id; ++it)
+        ++row;
+    return row;
+}
+
+void RobotContainer::rebuildId2RowMapping()
+{
+    id2row.clear();
+    int row = 0;
+    for (auto it = m_robots.cbegin(); it != m_robots.cend(); ++it)
+        id2row.insert(it.key(), row++);
+}
+
+void RobotContainer::announceRole(int role)
+{
+    auto* robot = qobject_cast<Robot*>(sender());
+    if (!robot)
+        return;
+    const QModelIndex changed = index(rowFromId(robot->id()));
+    emit dataChanged(changed, changed, {role});
+}
+
+void RobotContainer::on_robotPoseChanged()
+{
+    announceRole(PoseRole);
+}
+
+void RobotContainer::on_robotAddressChanged(QString)
+{
+    announceRole(AddressRole);
+}
+
+void RobotContainer::on_smartRobotStateChanged(int smartRobotState)
+{
+    if (!qobject_cast<Robot*>(sender()))
+        return;
+    qDebug().noquote().nospace() << smartRobotStateToString(Robot::SmartRobotState(smartRobotState));
+    announceRole(StateRole);
+}
+
+void RobotContainer::on_jobStateMessageChanged()
+{
+    announceRole(JobStateRole);
+}
+
+void RobotContainer::on_centerViewOnRobotChanged()
+{
+    auto* centred = qobject_cast<Robot*>(sender());
+    if (!centred || !centred->centerViewOnRobot())
+        return;
+    for (Robot* robot : qAsConst(m_robots)) {
+        if (robot != centred && robot->centerViewOnRobot())
+            robot->setCenterViewOnRobot(false);
+    }
+}

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "Robot.h"
+
+#include <QAbstractListModel>
+#include <QImage>
+#include <QMap>
+
+/// Every robot of the fleet as a list model, one row per robot in ascending id, with the view rules that
+/// span robots (one robot centred at a time, kiosk mode for one robot).
+class RobotContainer : public QAbstractListModel
+{
+    Q_OBJECT
+    Q_PROPERTY(int count READ count NOTIFY countChanged)
+public:
+    enum Roles { IdRole = Qt::UserRole + 1, AddressRole, PoseRole, StateRole, JobStateRole = Qt::UserRole + 6 };
+
+    static RobotContainer* _impl;
+
+    RobotContainer();
+    ~RobotContainer() override;
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    QHash<int, QByteArray> roleNames() const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    int count() const;
+
+    Q_INVOKABLE Robot* findRobot(int id) const;
+    Q_INVOKABLE QVariantList robots() const;
+    Q_INVOKABLE void setCostMapEnabled(int robotId, bool enable);
+    Q_INVOKABLE void setKioskModeEnabled(int robotId, int mode);
+    Q_INVOKABLE void disableKioskMode();
+
+    void addRobot(Robot* robot);
+    void removeRobot(int id);
+    QImage costMap(int robotId) const;
+    int rowFromId(int id) const;
+    int rowWhenAddingId(int id) const;
+    void rebuildId2RowMapping();
+
+signals:
+    void countChanged();
+
+private slots:
+    void on_robotPoseChanged();
+    void on_robotAddressChanged(QString address);
+    void on_smartRobotStateChanged(int smartRobotState);
+    void on_jobStateMessageChanged();
+    void on_centerViewOnRobotChanged();
+
+private:
+    void announceRole(int role);
+    static QString poseText(Robot* robot);
+
+    QMap<int, Robot*> m_robots;
+    QMap<int, int> id2row;
+};

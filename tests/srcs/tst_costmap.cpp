@@ -1,0 +1,180 @@
+// A robot's cost-map stream from the robot peer: image parts decoded off the main thread, merged once every
+// part of the event is in, published once; parts outside the payload and oversized images refused.
+
+#include "apptest_support.h"
+
+#include <QBuffer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSignalSpy>
+#include <QtTest>
+
+namespace {
+
+QByteArray png(const QImage& image)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+QImage costImage(int width, int height)
+{
+    QImage image(width, height, QImage::Format_ARGB32);
+    image.fill(qRgba(200, 0, 0, 255));
+    return image;
+}
+
+// A one-bit mask whose set pixels make the cost map transparent.
+QImage mask(int width, int height, const QList<QPoint>& set)
+{
+    QImage image(width, height, QImage::Format_Mono);
+    image.setColorTable({qRgb(0, 0, 0), qRgb(255, 255, 255)});
+    image.fill(0);
+    for (const QPoint& point : set)
+        image.setPixel(point, 1);
+    return image;
+}
+
+/// Builds one cost-map message: parts appended to the payload, described in "INFO".
+struct CostMapMessage
+{
+    QJsonArray info;
+    QByteArray payload;
+
+    void add(const QString& type, const QByteArray& bytes, bool eof = false)
+    {
+        info.append(QJsonObject{{"type", type}, {"dataOffset", payload.size()}, {"dataSize", bytes.size()}, {"EOF", eof}});
+        payload.append(bytes);
+    }
+    QByteArray header() const
+    {
+        return QJsonDocument(QJsonObject{{"resolution", 0.05}, {"offsetx", -1.5}, {"offsety", 2.5}, {"INFO", info}})
+            .toJson(QJsonDocument::Compact);
+    }
+};
+
+} // namespace
+
+class tst_CostMap : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void maskedImagePublishedOnceAllPartsAreIn();
+    void partsOutsideThePayloadAreSkipped_data();
+    void partsOutsideThePayloadAreSkipped();
+    void oversizedPartDoesNotDecode();
+    void emptyPayloadChangesNothing();
+
+private:
+    std::unique_ptr<tivtest::RobotPeer> m_peer;
+    std::unique_ptr<apptest::Subscriptions> m_subscriptions;
+    std::unique_ptr<apptest::RobotSide> m_app;
+    Robot* m_robot = nullptr;
+};
+
+void tst_CostMap::init()
+{
+    m_peer.reset(new tivtest::RobotPeer);
+    m_subscriptions.reset(new apptest::Subscriptions(*m_peer));
+    m_app.reset(new apptest::RobotSide);
+    m_robot = m_app->addConnectedRobot(5, m_peer->address());
+    QTRY_VERIFY(m_subscriptions->has(apptest::jsonTopic(36)));
+}
+
+void tst_CostMap::cleanup()
+{
+    m_app.reset();
+    m_subscriptions.reset();
+    m_peer.reset();
+}
+
+void tst_CostMap::maskedImagePublishedOnceAllPartsAreIn()
+{
+    QSignalSpy costMapChanged(m_robot, &Robot::costMapChanged);
+    CostMapMessage message;
+    // The mask comes first and carries EOF: it must still be applied to this event's cost image.
+    message.add("alphaMask", png(mask(16, 2, {QPoint(0, 0), QPoint(15, 0), QPoint(3, 1)})), true);
+    message.add("costMap", png(costImage(16, 2)));
+    QVERIFY(m_peer->publishJsonWithData(36, message.header(), message.payload));
+
+    QTRY_COMPARE(costMapChanged.count(), 1);
+    QCOMPARE(costMapChanged.first().at(0).toDouble(), -1.5);
+    QCOMPARE(costMapChanged.first().at(1).toDouble(), 2.5);
+    QCOMPARE(costMapChanged.first().at(2).toDouble(), 0.05);
+    const QImage image = m_app->robots.costMap(5);
+    QCOMPARE(image.size(), QSize(16, 2));
+    QCOMPARE(image.format(), QImage::Format_ARGB32);
+    QCOMPARE(image.pixel(0, 0), 0u);
+    QCOMPARE(image.pixel(15, 0), 0u);
+    QCOMPARE(image.pixel(3, 1), 0u);
+    QCOMPARE(image.pixel(1, 0), qRgba(200, 0, 0, 255));
+    QCOMPARE(image.pixel(0, 1), qRgba(200, 0, 0, 255));
+}
+
+void tst_CostMap::partsOutsideThePayloadAreSkipped_data()
+{
+    QTest::addColumn<double>("offset");
+    QTest::addColumn<double>("size");
+    QTest::newRow("one byte past the end") << 0.0 << -1.0; // size filled in as payload + 1
+    QTest::newRow("negative offset") << -4.0 << 10.0;
+    QTest::newRow("negative size") << 0.0 << -10.0;
+    QTest::newRow("offset beyond 32 bits") << 4294967296.0 << 10.0;
+    QTest::newRow("sum wraps in 32 bits") << 16.0 << 4294967290.0;
+    QTest::newRow("huge") << 1e300 << 1e300;
+}
+
+void tst_CostMap::partsOutsideThePayloadAreSkipped()
+{
+    QFETCH(double, offset);
+    QFETCH(double, size);
+    QSignalSpy costMapChanged(m_robot, &Robot::costMapChanged);
+    CostMapMessage message;
+    message.add("costMap", png(costImage(8, 8)), true);
+    if (size == -1.0)
+        size = message.payload.size() + 1;
+    // A mask that would clear everything, if it were sliced from outside the payload.
+    message.info.append(QJsonObject{{"type", "alphaMask"}, {"dataOffset", offset}, {"dataSize", size}});
+    QVERIFY(m_peer->publishJsonWithData(36, message.header(), message.payload));
+
+    QTRY_COMPARE(costMapChanged.count(), 1);
+    const QImage image = m_app->robots.costMap(5);
+    QCOMPARE(image.size(), QSize(8, 8));
+    QCOMPARE(image.pixel(0, 0), qRgba(200, 0, 0, 255));
+}
+
+void tst_CostMap::oversizedPartDoesNotDecode()
+{
+    QSignalSpy costMapChanged(m_robot, &Robot::costMapChanged);
+    CostMapMessage message;
+    message.add("costMap", png(costImage(4097, 1)), true);
+    QVERIFY(m_peer->publishJsonWithData(36, message.header(), message.payload));
+    QTRY_COMPARE(costMapChanged.count(), 1);
+    QVERIFY(m_app->robots.costMap(5).isNull());
+}
+
+void tst_CostMap::emptyPayloadChangesNothing()
+{
+    QSignalSpy costMapChanged(m_robot, &Robot::costMapChanged);
+    CostMapMessage first;
+    first.add("costMap", png(costImage(4, 4)), true);
+    QVERIFY(m_peer->publishJsonWithData(36, first.header(), QByteArray()));
+    // A plan through the same pump shows that the cost-map message was handled.
+    QSignalSpy planChanged(m_robot, &Robot::navigationPlanChanged);
+    QVERIFY(m_peer->publishJsonWithData(32, R"({"DATA":[]})"));
+    QTRY_COMPARE(planChanged.count(), 1);
+    QCOMPARE(costMapChanged.count(), 0);
+
+    QVERIFY(m_peer->publishJsonWithData(36, first.header(), first.payload));
+    QTRY_COMPARE(costMapChanged.count(), 1);
+    QCOMPARE(m_app->robots.costMap(5).size(), QSize(4, 4));
+}
+
+QTEST_MAIN(tst_CostMap)
+#include "tst_costmap.moc"
