@@ -1,0 +1,11 @@
+#include "ImageDecompressor.h"
+
+ImageDecompressor::ImageDecompressor(QObject* parent)
+    : QObject(parent)
+{
+}
+
+void ImageDecompressor::setMaxThreadCount(int count)
+{
+    m_pool.setMaxThreadCount(count);
+}
