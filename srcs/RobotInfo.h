@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QMap>
+#include <QMetaType>
+#include <QString>
+
+/// One row of the fleet server's robot table.
+struct RobotInfo
+{
+    int id = 0;
+    int smartRobotState = 0;
+    int timeliness = 0;
+    int fleetType = 0;
+    QString address;
+};
+
+Q_DECLARE_METATYPE(RobotInfo)
