@@ -102,3 +102,21 @@ public:
 
 } // namespace apptest
 
+
+namespace apptest {
+
+/// Returns once every fleet document published before the call has been delivered to MyPlant4: the peer
+/// sends in order and the pump delivers every kind that arrived, so a new own-robot id seen means the rest
+/// was seen too.
+inline bool fleetBarrier(tivtest::FleetServerPeer& peer)
+{
+    static int next = 1000;
+    const int id = ++next;
+    QSignalSpy changed(MyPlant4::_impl, &MyPlant4::myKorvellaIdChanged);
+    if (!peer.publishDocument(tivtest::FleetServerPeer::Document::OwnRobotId,
+                              QStringLiteral("{\"myrobotid\": \"%1\"}").arg(id).toLatin1()))
+        return false;
+    return QTest::qWaitFor([&] { return MyPlant4::_impl->myKorvellaId() == id; }, 10000);
+}
+
+} // namespace apptest
