@@ -55,13 +55,14 @@ bool parse(const char* data, unsigned int size, QJsonObject& object, bool report
     return true;
 }
 
-/// An offset or a size from a peer, as a 64-bit integer; anything that is not a whole number in range is 0.
+/// An offset or a size from a peer as a 64-bit integer: 0 when missing or not a number, -1 (never a valid
+/// slice) when it is no whole number or too large to be one exactly.
 qint64 wholeNumber(const QJsonValue& value)
 {
     const double number = value.toDouble(0);
     const double limit = 9007199254740992.0; // 2^53: every integer below is exact
     if (!std::isfinite(number) || std::fabs(number) >= limit || number != std::trunc(number))
-        return 0;
+        return -1;
     return static_cast<qint64>(number);
 }
 
