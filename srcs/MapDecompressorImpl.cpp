@@ -5,6 +5,12 @@
 #include <QDebug>
 #include <QVector>
 
+#include <algorithm>
+#include <cstdlib>
+#ifdef Q_OS_LINUX
+#include <sys/mman.h>
+#endif
+
 namespace {
 
 const QRgb unknownCell = 0xFFCDCDCD;
@@ -26,6 +32,43 @@ QVector<QRgb> greyTable()
     return table;
 }
 
+/// A new ARGB image. A map of several thousand cells a side is tens of megabytes, and faulting that in page by
+/// page costs more than filling it: on Linux the buffer asks for large pages.
+QImage newArgbImage(int width, int height)
+{
+#ifdef Q_OS_LINUX
+    const size_t largePage = size_t(2) << 20;
+    const size_t bytes = size_t(width) * size_t(height) * 4;
+    if (bytes >= largePage) {
+        const size_t length = (bytes + largePage - 1) / largePage * largePage;
+        if (void* buffer = std::aligned_alloc(largePage, length)) {
+            madvise(buffer, length, MADV_HUGEPAGE);
+            return QImage(static_cast<uchar*>(buffer), width, height, width * 4, QImage::Format_ARGB32,
+                          [](void* data) { std::free(data); }, buffer);
+        }
+    }
+#endif
+    return QImage(width, height, QImage::Format_ARGB32);
+}
+
+/// One pass over 8-bit indices (palette or grey), each looked up in a 256-entry table.
+QImage lookUp(const QImage& indices, const QVector<QRgb>& table)
+{
+    QImage image = newArgbImage(indices.width(), indices.height());
+    if (image.isNull())
+        return image;
+    QRgb lookUpTable[256] = {};
+    std::copy(table.constBegin(), table.constBegin() + qMin(table.size(), 256), lookUpTable);
+    const int width = indices.width();
+    for (int y = 0; y < indices.height(); ++y) {
+        const uchar* index = indices.constScanLine(y);
+        QRgb* pixel = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < width; ++x)
+            pixel[x] = lookUpTable[index[x]];
+    }
+    return image;
+}
+
 } // namespace
 
 MapDecompressorImpl::MapDecompressorImpl(const QString& name)
@@ -34,26 +77,23 @@ MapDecompressorImpl::MapDecompressorImpl(const QString& name)
     qDebug() << "MapDecompressorImpl" << " name:" << m_name;
 }
 
-QImage MapDecompressorImpl::toMapImage(const QImage& decoded)
+QImage MapDecompressorImpl::toMapImage(QImage decoded)
 {
     if (decoded.isNull())
         return QImage();
-    if (decoded.format() == QImage::Format_Indexed8 || decoded.format() == QImage::Format_Mono
-        || decoded.format() == QImage::Format_MonoLSB) {
+    if (decoded.format() == QImage::Format_Indexed8)
+        return lookUp(decoded, withUnknownTransparent(decoded.colorTable()));
+    if (decoded.format() == QImage::Format_Grayscale8) {
+        static const QVector<QRgb> greys = withUnknownTransparent(greyTable());
+        return lookUp(decoded, greys);
+    }
+    if (decoded.format() == QImage::Format_Mono || decoded.format() == QImage::Format_MonoLSB) {
         QImage palette = decoded;
         palette.setColorTable(withUnknownTransparent(decoded.colorTable()));
         return palette.convertToFormat(QImage::Format_ARGB32);
     }
-    if (decoded.format() == QImage::Format_Grayscale8) {
-        // The same bytes read as palette indices into a table of greys.
-        QImage indexed(decoded.constBits(), decoded.width(), decoded.height(), decoded.bytesPerLine(),
-                       QImage::Format_Indexed8);
-        static const QVector<QRgb> greys = withUnknownTransparent(greyTable());
-        indexed.setColorTable(greys);
-        return indexed.convertToFormat(QImage::Format_ARGB32);
-    }
-    QImage image = decoded;
-    // RGB32 becomes ARGB32 in place: its padding byte is already 0xFF.
+    // Not shared any more, so RGB32 becomes ARGB32 in place: its padding byte is already 0xFF.
+    QImage image = std::move(decoded);
     image.convertTo(QImage::Format_ARGB32);
     for (int y = 0; y < image.height(); ++y) {
         QRgb* pixel = reinterpret_cast<QRgb*>(image.scanLine(y));
@@ -68,8 +108,8 @@ QImage MapDecompressorImpl::toMapImage(const QImage& decoded)
 
 void MapDecompressorImpl::setCompressedMap(QByteArray data, QVariantMap parameters)
 {
-    const QImage decoded = PeerImageReader::read(data, "png", PeerImageReader::maxMapSide);
+    QImage decoded = PeerImageReader::read(data, "png", PeerImageReader::maxMapSide);
     qDebug() << "MapDecompressorImpl::setCompressedMap " << m_name << decoded.width() << decoded.height()
              << parameters;
-    emit mapChanged(toMapImage(decoded), parameters);
+    emit mapChanged(toMapImage(std::move(decoded)), parameters);
 }

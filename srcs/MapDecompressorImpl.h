@@ -13,8 +13,9 @@ public:
     explicit MapDecompressorImpl(const QString& name);
 
     /// The in-memory map form: 32-bit ARGB, unknown cells (grey 0xFFCDCDCD on the wire) 0. Touches each
-    /// pixel once: palette and grey images get their colour table remapped before the one conversion.
-    static QImage toMapImage(const QImage& decoded);
+    /// pixel once: palette and grey images are looked up in a remapped colour table, other formats are
+    /// converted and then scanned in place (hand the decoded image over unshared).
+    static QImage toMapImage(QImage decoded);
 
 public slots:
     void setCompressedMap(QByteArray data, QVariantMap parameters);
