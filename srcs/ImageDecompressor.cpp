@@ -5,7 +5,7 @@ ImageDecompressor::ImageDecompressor(QObject* parent)
 {
 }
 
-QThreadPool* ImageDecompressor::threadPool()
+void ImageDecompressor::setMaxThreadCount(int count)
 {
-    return &m_threadPool;
+    m_pool.setMaxThreadCount(count);
 }

@@ -7,19 +7,21 @@
 #include <QRunnable>
 #include <QVariantMap>
 
-/// Decodes one compressed image on a pool thread and hands it on with its parameters.
+/// Decodes one image part on a pool thread, optionally replacing pixel values, and reports it with its
+/// parameters. The pool deletes it after it ran.
 class ImageDecompressorTask : public QObject, public QRunnable
 {
     Q_OBJECT
 public:
     ImageDecompressorTask(QByteArray data, QVariantMap parameters, QMap<unsigned int, unsigned int> colorTable);
+
     void run() override;
 
 signals:
     void imageReady(QImage image, QVariantMap parameters);
 
 private:
-    QByteArray m_data;
-    QVariantMap m_parameters;
-    QMap<unsigned int, unsigned int> m_colorTable;
+    const QByteArray m_data;
+    const QVariantMap m_parameters;
+    const QMap<unsigned int, unsigned int> m_colorTable;
 };

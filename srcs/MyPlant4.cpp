@@ -1,7 +1,579 @@
 #include "MyPlant4.h"
 
+#include "GoalPoseContainer.h"
+#include "JobContainer.h"
+#include "NavAreaContainer.h"
+#include "PathNetwork.h"
+#include "PathStatus.h"
+#include "PeerImageReader.h"
+#include "Pose.h"
+#include "Robot.h"
+#include "RobotContainer.h"
+#include "StationsContainer.h"
+
+#include <QDebug>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+
+#include <cmath>
+
+using tiv::korvella::api2::Plant4MapInfo;
+
 MyPlant4* MyPlant4::_impl = nullptr;
 
-MyPlant4::MyPlant4() = default;
+namespace {
 
-MyPlant4::~MyPlant4() = default;
+QByteArray bytes(const char* data, unsigned int size)
+{
+    return QByteArray(data, static_cast<int>(size));
+}
+
+QString text(const char* data, unsigned int size)
+{
+    return QString::fromLatin1(data, static_cast<int>(size));
+}
+
+/// Reals in commands: the shortest text that reads back as the same double.
+QString real(double value)
+{
+    return QString::number(value, 'g', QLocale::FloatingPointShortest);
+}
+
+/// Parses a fleet document; an error is written to the debug output when `report` is set.
+bool parse(const char* data, unsigned int size, QJsonObject& object, bool report = true)
+{
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(bytes(data, size), &error);
+    if (error.error != QJsonParseError::NoError) {
+        if (report)
+            qDebug() << error.errorString();
+        return false;
+    }
+    object = document.object();
+    return true;
+}
+
+/// An offset or a size from a peer as a 64-bit integer: 0 when missing or not a number, -1 (never a valid
+/// slice) when it is no whole number or too large to be one exactly.
+qint64 wholeNumber(const QJsonValue& value)
+{
+    const double number = value.toDouble(0);
+    const double limit = 9007199254740992.0; // 2^53: every integer below is exact
+    if (!std::isfinite(number) || std::fabs(number) >= limit || number != std::trunc(number))
+        return -1;
+    return static_cast<qint64>(number);
+}
+
+int smartRobotState(const QString& state, const QString& subState)
+{
+    static const QMap<QString, int> plain = {{"idle", Robot::SmartRobotState_Idle},
+                                             {"error", Robot::SmartRobotState_Error},
+                                             {"docking", Robot::SmartRobotState_Docking},
+                                             {"undocking", Robot::SmartRobotState_Undocking},
+                                             {"outofservice", Robot::SmartRobotState_OutOfService}};
+    if (state == QLatin1String("busy")) {
+        if (subState == QLatin1String("path-nav"))
+            return Robot::SmartRobotState_Busy | Robot::SmartRobotState_PathNavigation;
+        if (subState == QLatin1String("free-nav"))
+            return Robot::SmartRobotState_Busy | Robot::SmartRobotState_FreeNavigation;
+        return Robot::SmartRobotState_Init;
+    }
+    return plain.value(state, Robot::SmartRobotState_Init);
+}
+
+RobotInfo robotInfo(const QJsonObject& entry)
+{
+    RobotInfo info;
+    info.id = entry.value(QLatin1String("id")).toInt(0);
+    info.smartRobotState = smartRobotState(entry.value(QLatin1String("state")).toString().toLower(),
+                                           entry.value(QLatin1String("sub-state")).toString().toLower());
+    if (entry.value(QLatin1String("fleet-type")).toString().toLower() == QLatin1String("master"))
+        info.fleetType = Robot::SmartFleetType_Master;
+    const QString timeliness = entry.value(QLatin1String("timeliness")).toString().toLower();
+    if (timeliness == QLatin1String("intime"))
+        info.timeliness = Robot::SmartRobotTimeliness_Intime;
+    else if (timeliness == QLatin1String("delayed"))
+        info.timeliness = Robot::SmartRobotTimeliness_Delayed;
+    info.address = entry.value(QLatin1String("ipaddress")).toString();
+    return info;
+}
+
+void apply(Robot* robot, const RobotInfo& info)
+{
+    robot->setAddress(info.address);
+    robot->setSmartRobotState(info.smartRobotState);
+    robot->setSmartRobotTimeliness(info.timeliness);
+    robot->setSmartFleetType(info.fleetType);
+}
+
+} // namespace
+
+MyPlant4::MyPlant4()
+    : QObject(nullptr)
+    , m_localisationMapDecompressor(QStringLiteral("LocalisationMap"))
+    , m_navigationMapDecompressor(QStringLiteral("NavigationMap"))
+{
+    qRegisterMetaType<QMap<int, RobotInfo>>();
+    connect(this, &MyPlant4::smartRobotInfoChanged, this, &MyPlant4::on_smartRobotInfoChanged, Qt::QueuedConnection);
+    connect(&m_localisationMapDecompressor, &MapDecompressor::mapChanged, this, &MyPlant4::localisationMapChanged);
+    connect(&m_navigationMapDecompressor, &MapDecompressor::mapChanged, this, &MyPlant4::navigationMapChanged);
+}
+
+MyPlant4::~MyPlant4()
+{
+    qDebug() << "MyPlant4::~MyPlant4()";
+    if (_impl == this)
+        _impl = nullptr;
+}
+
+int MyPlant4::myKorvellaId() const { return m_myKorvellaId; }
+int MyPlant4::localizationMode() const { return m_localizationMode; }
+int MyPlant4::masterRobotId() const { return m_masterRobotId; }
+int MyPlant4::slamRobotId() const { return m_slamRobotId; }
+QMap<QString, QImage> MyPlant4::mapPreviews() const { return m_mapPreviews; }
+
+// ---- text commands
+
+void MyPlant4::send(const QString& command)
+{
+    sendMessage(command.toLatin1().constData());
+}
+
+void MyPlant4::clearAllPathNetworkNodes(int robotId)
+{
+    send(QStringLiteral("ClearAllPathNetworkNodes %1").arg(robotId));
+}
+
+void MyPlant4::setRobotPose(int korvellaId, double x, double y, double phi)
+{
+    const QString command =
+        QStringLiteral("SetRobotPose %1 %2 %3 %4").arg(korvellaId).arg(real(x), real(y), real(phi));
+    qDebug() << command;
+    send(command);
+}
+
+void MyPlant4::gotoPosition(int robotId, int posId)
+{
+    send(QStringLiteral("GotoPosition %1 %2").arg(robotId).arg(posId));
+}
+
+void MyPlant4::startMapping(int robotId, QString mapName)
+{
+    static const QRegularExpression plainName(QStringLiteral("^[A-Za-z0-9_-]+$"));
+    if (!plainName.match(mapName).hasMatch()) {
+        qDebug() << "MyPlant4::startMapping refused map name" << mapName;
+        return;
+    }
+    send(QStringLiteral("StartMapping %1 \"%2\"").arg(robotId).arg(mapName));
+}
+
+void MyPlant4::stopMapping(int robotId)
+{
+    send(QStringLiteral("StopMapping %1").arg(robotId));
+}
+
+void MyPlant4::abortMapping()
+{
+    send(QStringLiteral("AbortMapping"));
+}
+
+void MyPlant4::deleteJob(int jobId)
+{
+    send(QStringLiteral("DeleteJob %1").arg(jobId));
+}
+
+void MyPlant4::endTask(int robotId)
+{
+    send(QStringLiteral("EndTask %1").arg(robotId));
+}
+
+void MyPlant4::clearError(int robotId)
+{
+    send(QStringLiteral("ClearError %1").arg(robotId));
+}
+
+void MyPlant4::abortJobAndClearError(int robotId)
+{
+    send(QStringLiteral("AbortJobAndClearError %1").arg(robotId));
+}
+
+void MyPlant4::storeCurrentPosition(int robotId)
+{
+    Robot* robot = RobotContainer::_impl ? RobotContainer::_impl->findRobot(robotId) : nullptr;
+    if (!robot || !GoalPoseContainer::_impl)
+        return;
+    const Pose* pose = robot->pose();
+    send(QStringLiteral("TeachPosition %1 %2 %3 %4 0 0")
+             .arg(GoalPoseContainer::_impl->findFirstFreeId())
+             .arg(real(pose->x()), real(pose->y()), real(pose->phi())));
+}
+
+void MyPlant4::setPersonTrackingEnabled(int robotId, bool enable)
+{
+    if (!JobContainer::_impl) {
+        qDebug() << "MyPlant4::setPersonTrackingEnabled no job list";
+        return;
+    }
+    const int jobId = JobContainer::_impl->personTrackingEnabled(robotId);
+    if (jobId == 0 && enable) {
+        const unsigned int newJobId = static_cast<unsigned int>(JobContainer::_impl->uniqueJobId());
+        send(QStringLiteral("PushJob FollowPerson %1 %2 %3").arg(newJobId).arg(1).arg(robotId));
+    } else if (jobId > 0) {
+        send(QStringLiteral("EndJob %1").arg(jobId));
+    }
+}
+
+void MyPlant4::startPersonTracking(int robotId, double x, double y)
+{
+    const int jobId = JobContainer::_impl ? JobContainer::_impl->personTrackingEnabled(robotId) : 0;
+    if (jobId < 1) {
+        qDebug() << "MyPlant4::startPersonTracking no job found";
+        return;
+    }
+    qDebug() << "MyPlant4::startPersonTracking " << jobId << " x:" << x << " y:" << y;
+    send(QStringLiteral("UpdateJob StartFollowPerson %1 %2 %3").arg(jobId).arg(real(x), real(y)));
+}
+
+// ---- map directory
+
+QVariant MyPlant4::mapList() const
+{
+    return QVariant(m_mapList);
+}
+
+int MyPlant4::defaultMapIndex() const
+{
+    return m_defaultMapIndex;
+}
+
+QString MyPlant4::mapName(int index) const
+{
+    if (index < 0 || index >= m_mapList.size())
+        return QStringLiteral("na");
+    return m_mapList.at(index);
+}
+
+bool MyPlant4::mapListContains(QString mapName) const
+{
+    return m_mapList.contains(mapName, Qt::CaseSensitive);
+}
+
+bool MyPlant4::isDefaultMap(const QString& mapName) const
+{
+    return m_mapList.indexOf(mapName) == m_defaultMapIndex;
+}
+
+void MyPlant4::setDefaultMap(int index)
+{
+    sendMapDirRequest("SetDefaultMap", index);
+}
+
+void MyPlant4::deleteMap(int index)
+{
+    sendMapDirRequest("DeleteMap", index);
+}
+
+void MyPlant4::sendMapDirRequest(const char* command, int index)
+{
+    if (index < 0 || index >= m_mapList.size())
+        return;
+    const QJsonObject request{{QStringLiteral("command"), QLatin1String(command)},
+                              {QStringLiteral("mapname"), mapName(index)}};
+    const QByteArray json = QJsonDocument(request).toJson();
+    qDebug() << json;
+    mapDirRequest(json.constData(), static_cast<unsigned int>(json.size()));
+}
+
+void MyPlant4::mapDirWithDataEvent(const char* json, unsigned int jsonSize, const char* data, unsigned int dataSize)
+{
+    qDebug() << "mapDirWithDataEvent" << text(json, jsonSize) << dataSize;
+    QJsonObject document;
+    if (!parse(json, jsonSize, document))
+        return;
+    QStringList names;
+    int defaultIndex = -1;
+    QMap<QString, QImage> previews;
+    const QJsonArray entries = document.value(QLatin1String("DATA")).toArray();
+    for (int k = 0; k < entries.size(); ++k) {
+        const QJsonObject entry = entries.at(k).toObject();
+        const QString name = entry.value(QLatin1String("name")).toString();
+        names << name;
+        if (entry.value(QLatin1String("isdefault")).toInt(0) > 0) {
+            qDebug() << name << " is default map";
+            defaultIndex = k;
+        }
+        // Checked in 64 bits: a peer's offset plus size must not wrap around.
+        const qint64 offset = wholeNumber(entry.value(QLatin1String("previewOffset")));
+        const qint64 size = wholeNumber(entry.value(QLatin1String("previewSize")));
+        if (size <= 0 || offset < 0 || offset + size > static_cast<qint64>(dataSize))
+            continue;
+        const QImage preview = PeerImageReader::read(QByteArray::fromRawData(data + offset, static_cast<int>(size)),
+                                                     QByteArray(), PeerImageReader::maxImageSide);
+        if (!preview.isNull())
+            previews.insert(name, preview);
+    }
+    if (names == m_mapList && defaultIndex == m_defaultMapIndex)
+        return;
+    m_mapList = names;
+    m_defaultMapIndex = defaultIndex;
+    m_mapPreviews = previews;
+    emit mapListChanged();
+}
+
+void MyPlant4::mapDir_responseEvent(const char* json, unsigned int jsonSize, const char*, unsigned int)
+{
+    qDebug() << text(json, jsonSize);
+}
+
+// ---- documents for other models
+
+void MyPlant4::mclayoutEvent(const char* data, unsigned int size)
+{
+    if (!PathStatus::_impl) {
+        qDebug() << "mclayoutEvent: no path status model, document dropped";
+        return;
+    }
+    PathStatus::_impl->setLayout(data, size);
+}
+
+void MyPlant4::mcstatusEvent(const char* data, unsigned int size)
+{
+    if (!PathStatus::_impl) {
+        qDebug() << "mcstatusEvent: no path status model, document dropped";
+        return;
+    }
+    PathStatus::_impl->setStatus(data, size);
+}
+
+void MyPlant4::pathnetworkEvent(const char* data, unsigned int size)
+{
+    qDebug() << "pathnetworkEvent: " << text(data, size);
+    const QByteArray document = bytes(data, size);
+    if (PathNetwork::_impl)
+        PathNetwork::_impl->setNetwork(document);
+    else
+        qDebug() << "pathnetworkEvent: no path network, document dropped";
+    if (NavAreaContainer::singleton())
+        NavAreaContainer::singleton()->setAreas(document);
+    else
+        qDebug() << "pathnetworkEvent: no navigation areas, document dropped";
+}
+
+void MyPlant4::smartlocationsEvent(const char* data, unsigned int size)
+{
+    qDebug() << "smartlocationsEvent: " << text(data, size);
+    if (!GoalPoseContainer::_impl) {
+        qDebug() << "smartlocationsEvent: no goal poses, document dropped";
+        return;
+    }
+    GoalPoseContainer::_impl->load(bytes(data, size));
+}
+
+void MyPlant4::smartstationsEvent(const char* data, unsigned int size)
+{
+    qDebug() << "smartstationsEvent: " << text(data, size);
+    if (!StationsContainer::_impl) {
+        qDebug() << "smartstationsEvent: no stations, document dropped";
+        return;
+    }
+    StationsContainer::_impl->load(bytes(data, size));
+}
+
+void MyPlant4::smartjoblistEvent(const char* data, unsigned int size)
+{
+    qDebug() << "smartjoblistEvent" << text(data, size);
+    if (!JobContainer::_impl) {
+        qDebug() << "smartjoblistEvent: no job list, document dropped";
+        return;
+    }
+    JobContainer::_impl->load(bytes(data, size));
+}
+
+void MyPlant4::smartlogEvent(const char* data, unsigned int size)
+{
+    qDebug() << "smartLogEvent" << text(data, size);
+}
+
+void MyPlant4::smartnavigationplanEvent(const char* data, unsigned int size)
+{
+    qDebug() << "smartnavigationplanEvent" << text(data, size);
+}
+
+// ---- robot table
+
+void MyPlant4::smartrobotinfoEvent(const char* data, unsigned int size)
+{
+    qDebug() << "smartrobotinfoEvent: " << text(data, size);
+    QJsonObject document;
+    if (!parse(data, size, document))
+        return;
+    const QJsonArray entries = document.value(QLatin1String("DATA")).toArray();
+    if (entries.size() > maxRobots)
+        qDebug() << "smartrobotinfoEvent: only the first" << maxRobots << "of" << entries.size() << "robots applied";
+    QMap<int, RobotInfo> robots;
+    for (int i = 0; i < entries.size() && i < maxRobots; ++i) {
+        const RobotInfo info = robotInfo(entries.at(i).toObject());
+        const QString stateText = smartRobotStateToString(static_cast<Robot::SmartRobotState>(info.smartRobotState));
+        qDebug() << info.smartRobotState << stateText;
+        qDebug().noquote() << QStringLiteral("id : %1\nstate : %2\ntype : %3\naddress : %4")
+                                  .arg(info.id)
+                                  .arg(stateText,
+                                       info.fleetType == Robot::SmartFleetType_Master ? QStringLiteral("Master")
+                                                                                      : QString(),
+                                       info.address);
+        robots.insert(info.id, info);
+    }
+    emit smartRobotInfoChanged(robots);
+}
+
+void MyPlant4::takeMasterRobot(const RobotInfo& info)
+{
+    if (info.fleetType != Robot::SmartFleetType_Master || info.id == m_masterRobotId)
+        return;
+    m_masterRobotId = info.id;
+    emit masterRobotIdChanged();
+}
+
+void MyPlant4::on_smartRobotInfoChanged(QMap<int, RobotInfo> newRobotMap)
+{
+    RobotContainer* container = RobotContainer::_impl;
+    if (!container) {
+        qDebug() << "MyPlant4: no robot list, robot table dropped";
+        return;
+    }
+    QList<int> leaving;
+    const QVariantList robots = container->robots();
+    for (const QVariant& entry : robots) {
+        Robot* robot = entry.value<Robot*>();
+        if (!robot)
+            continue;
+        const auto info = newRobotMap.constFind(robot->id());
+        if (info == newRobotMap.constEnd()) {
+            leaving << robot->id();
+            continue;
+        }
+        apply(robot, info.value());
+        takeMasterRobot(info.value());
+    }
+    for (const RobotInfo& info : qAsConst(newRobotMap)) {
+        if (container->findRobot(info.id))
+            continue;
+        auto* robot = new Robot(info.id);
+        apply(robot, info);
+        container->addRobot(robot);
+        takeMasterRobot(info);
+    }
+    for (int id : qAsConst(leaving))
+        container->removeRobot(id);
+    if (m_slamRobotPending && container->findRobot(m_slamRobotId))
+        emitLocalizationSignals();
+}
+
+// ---- localisation mode, own robot id, command responses
+
+void MyPlant4::emitLocalizationSignals()
+{
+    m_slamRobotPending = false;
+    emit localizationModeChanged(m_localizationMode);
+    emit slamRobotIdChanged();
+}
+
+void MyPlant4::localizationModeEvent(const char* data, unsigned int size)
+{
+    qDebug() << "localizationModeEvent" << text(data, size);
+    QJsonObject document;
+    if (!parse(data, size, document))
+        return;
+    const QString localization = document.value(QLatin1String("localization")).toString().toLower();
+    int mode = LocalizationMode_Unkown;
+    int slamRobot = 0;
+    if (localization == QLatin1String("amcl")) {
+        m_slamRobotId = 0;
+        if (m_localizationMode == LocalizationMode_Amcl)
+            return;
+        mode = LocalizationMode_Amcl;
+    } else {
+        if (localization == QLatin1String("slam")) {
+            mode = LocalizationMode_Slam;
+            slamRobot = document.value(QLatin1String("korvellaID")).toInt(0);
+        }
+        if (mode == m_localizationMode && slamRobot == m_slamRobotId)
+            return;
+    }
+    qDebug() << "localizationMode changed from " << m_localizationMode << " to " << mode;
+    qDebug() << "slamRobotId changed from " << m_slamRobotId << " to " << slamRobot;
+    m_localizationMode = mode;
+    m_slamRobotId = slamRobot;
+    if (mode == LocalizationMode_Amcl) {
+        emitLocalizationSignals();
+        return;
+    }
+    // Any other mode waits until its robot is in the list (the user interface looks it up on the signal).
+    if (RobotContainer::_impl && RobotContainer::_impl->findRobot(m_slamRobotId))
+        emitLocalizationSignals();
+    else
+        m_slamRobotPending = true;
+}
+
+void MyPlant4::smartmyrobotidEvent(const char* data, unsigned int size)
+{
+    qDebug() << "smartmyrobotidEvent" << text(data, size);
+    QJsonObject document;
+    if (!parse(data, size, document))
+        return;
+    const int id = document.value(QLatin1String("myrobotid")).toString().toInt();
+    if (id == m_myKorvellaId)
+        return;
+    qDebug() << "new KorvellaID: " << id;
+    m_myKorvellaId = id;
+    emit myKorvellaIdChanged(id);
+}
+
+void MyPlant4::fleetcom_responseEvent(const char* data, unsigned int size)
+{
+    qDebug() << "fleetcom_responseEvent" << text(data, size);
+    QJsonObject document;
+    if (!parse(data, size, document, false))
+        return;
+    if (document.value(QLatin1String("TYPE")).toString() != QLatin1String("fleetcom-response"))
+        return;
+    const int id = document.value(QLatin1String("korvellaid")).toString().toInt();
+    Robot* robot = RobotContainer::_impl ? RobotContainer::_impl->findRobot(id) : nullptr;
+    const QString command = document.value(QLatin1String("COMMAND")).toString();
+    if (command != QLatin1String("CommandInfo") && command != QLatin1String("JobInfo"))
+        return;
+    if (!robot) {
+        qDebug() << "No robot with id " << id << " found";
+        return;
+    }
+    const QString state = document.value(QLatin1String("state")).toString();
+    robot->setJobStateMessage(state);
+    const QString errorPrefix = QStringLiteral("Error-");
+    robot->setJobErrorMessage(state.startsWith(errorPrefix) ? QString(state).remove(errorPrefix) : QString());
+}
+
+// ---- maps
+
+void MyPlant4::handMap(MapDecompressor& decompressor, const char* data, unsigned int size, const Plant4MapInfo& info)
+{
+    if (size == 0)
+        return;
+    const QVariantMap parameters{{QStringLiteral("offsetx"), QVariant::fromValue(info.offsetx)},
+                                 {QStringLiteral("offsety"), QVariant::fromValue(info.offsety)},
+                                 {QStringLiteral("resolution"), QVariant::fromValue(info.resolution)}};
+    decompressor.setCompressedMap(bytes(data, size), parameters);
+}
+
+void MyPlant4::mapEvent(const char* data, unsigned int size, const Plant4MapInfo& info)
+{
+    qDebug() << "mapEvent dataSize:" << size;
+    handMap(m_localisationMapDecompressor, data, size, info);
+}
+
+void MyPlant4::mapPlannerEvent(const char* data, unsigned int size, const Plant4MapInfo& info)
+{
+    qDebug() << "mapPlannerEvent dataSize:" << size;
+    handMap(m_navigationMapDecompressor, data, size, info);
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QImage>
+#include <QObject>
+#include <QString>
+#include <QVariantMap>
+
+/// Decodes the map images of one layer in the layer's decoder thread.
+class MapDecompressorImpl : public QObject
+{
+    Q_OBJECT
+public:
+    explicit MapDecompressorImpl(const QString& name);
+
+    /// The in-memory map form: 32-bit ARGB, unknown cells (grey 0xFFCDCDCD on the wire) 0. Touches each
+    /// pixel once: palette and grey images are looked up in a remapped colour table, other formats are
+    /// converted and then scanned in place (hand the decoded image over unshared).
+    static QImage toMapImage(QImage decoded);
+
+public slots:
+    void setCompressedMap(QByteArray data, QVariantMap parameters);
+
+signals:
+    void mapChanged(QImage image, QVariantMap parameters);
+
+private:
+    const QString m_name;
+};

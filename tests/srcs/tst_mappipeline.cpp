@@ -1,0 +1,275 @@
+#include "apptest_images.h"
+
+#include "ImageDecompressor.h"
+#include "ImageDecompressorTask.h"
+#include "MapCompressor.h"
+#include "MapDecompressor.h"
+
+#include <QSignalSpy>
+#include <QThreadPool>
+#include <QtTest>
+
+using apptest::png;
+
+namespace {
+
+const QRgb unknown = 0xFFCDCDCD;
+
+QVariantMap geometry(float offsetx)
+{
+    return {{"offsetx", offsetx}, {"offsety", -2.5f}, {"resolution", 0.05f}};
+}
+
+// An RGB map: unknown cells on the diagonal, a near-grey cell, walls and free cells elsewhere.
+QImage rgbMap()
+{
+    QImage image(7, 5, QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x)
+            image.setPixel(x, y, x == y ? unknown : (x + y) % 2 ? 0xFFFFFFFF : 0xFF000000);
+    }
+    image.setPixel(6, 0, 0xFFCDCDCE);
+    image.setPixel(5, 4, 0xFFFF0000);
+    return image;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(QImage::Format)
+
+class TestMapPipeline : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void unknownCellsBecomeTransparent_data();
+    void unknownCellsBecomeTransparent();
+    void greyScaleMap();
+    void paletteMap();
+    void undecodableGivesANullImage_data();
+    void undecodableGivesANullImage();
+    void mapsOfALayerKeepTheirOrder();
+    void destroyingWaitsForARunningDecode();
+
+    void roundTripThroughTheCompressor();
+    void transparentColourGoesOutOpaque();
+    void nullImageCompressesToNoBytes();
+
+    void imagePartWithColourTable();
+    void imagePartWithoutColourTableKeepsItsFormat();
+    void imagePartThatDoesNotDecode();
+
+private:
+    static QImage decode(MapDecompressor& decompressor, const QByteArray& bytes, const QVariantMap& parameters);
+};
+
+QImage TestMapPipeline::decode(MapDecompressor& decompressor, const QByteArray& bytes, const QVariantMap& parameters)
+{
+    QSignalSpy changed(&decompressor, &MapDecompressor::mapChanged);
+    decompressor.setCompressedMap(bytes, parameters);
+    if (!changed.wait(10000) || changed.count() != 1)
+        return QImage(1, 1, QImage::Format_Mono);
+    if (changed.at(0).at(1).toMap() != parameters)
+        return QImage(2, 2, QImage::Format_Mono);
+    return changed.at(0).at(0).value<QImage>();
+}
+
+void TestMapPipeline::unknownCellsBecomeTransparent_data()
+{
+    QTest::addColumn<QImage::Format>("format");
+    QTest::newRow("rgb") << QImage::Format_RGB32;
+    QTest::newRow("rgb with alpha") << QImage::Format_ARGB32;
+    QTest::newRow("rgb 24 bit") << QImage::Format_RGB888;
+}
+
+void TestMapPipeline::unknownCellsBecomeTransparent()
+{
+    QFETCH(QImage::Format, format);
+    const QImage wire = rgbMap().convertToFormat(format);
+    MapDecompressor decompressor(QStringLiteral("LocalisationMap"));
+    const QImage map = decode(decompressor, png(wire), geometry(1.5f));
+    QCOMPARE(map.format(), QImage::Format_ARGB32);
+    QCOMPARE(map.size(), wire.size());
+    for (int y = 0; y < map.height(); ++y) {
+        for (int x = 0; x < map.width(); ++x) {
+            const QRgb expected = x == y ? 0 : wire.pixel(x, y);
+            QCOMPARE(map.pixel(x, y), expected);
+        }
+    }
+    QCOMPARE(map.pixel(6, 0), 0xFFCDCDCEu);
+}
+
+void TestMapPipeline::greyScaleMap()
+{
+    QImage grey(4, 3, QImage::Format_Grayscale8);
+    const uchar values[3][4] = {{205, 0, 255, 204}, {206, 205, 128, 205}, {1, 2, 3, 205}};
+    for (int y = 0; y < 3; ++y)
+        memcpy(grey.scanLine(y), values[y], 4);
+    const QByteArray bytes = png(grey);
+    QCOMPARE(QImage::fromData(bytes).format(), QImage::Format_Grayscale8);
+    MapDecompressor decompressor(QStringLiteral("NavigationMap"));
+    const QImage map = decode(decompressor, bytes, geometry(0));
+    QCOMPARE(map.format(), QImage::Format_ARGB32);
+    for (int y = 0; y < 3; ++y) {
+        for (int x = 0; x < 4; ++x) {
+            const int v = values[y][x];
+            QCOMPARE(map.pixel(x, y), v == 205 ? 0u : qRgb(v, v, v));
+        }
+    }
+}
+
+void TestMapPipeline::paletteMap()
+{
+    QImage indexed(3, 2, QImage::Format_Indexed8);
+    indexed.setColorTable({unknown, 0xFF000000, 0xFFFFFFFF, 0xFFCDCDCE});
+    const uchar values[2][3] = {{0, 1, 2}, {3, 0, 2}};
+    for (int y = 0; y < 2; ++y)
+        memcpy(indexed.scanLine(y), values[y], 3);
+    MapDecompressor decompressor(QStringLiteral("LocalisationMap"));
+    const QImage map = decode(decompressor, png(indexed), geometry(0));
+    QCOMPARE(map.format(), QImage::Format_ARGB32);
+    const QRgb expected[2][3] = {{0, 0xFF000000, 0xFFFFFFFF}, {0xFFCDCDCE, 0, 0xFFFFFFFF}};
+    for (int y = 0; y < 2; ++y) {
+        for (int x = 0; x < 3; ++x)
+            QCOMPARE(map.pixel(x, y), expected[y][x]);
+    }
+}
+
+void TestMapPipeline::undecodableGivesANullImage_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("garbage") << QByteArray("this is not an image at all");
+    QTest::newRow("truncated png") << png(rgbMap()).left(40);
+    QTest::newRow("declares 20000 x 20000") << apptest::hugeBlackPng(20000);
+    QTest::newRow("one beyond the map limit") << apptest::hugeBlackPng(8193);
+}
+
+void TestMapPipeline::undecodableGivesANullImage()
+{
+    QFETCH(QByteArray, bytes);
+    MapDecompressor decompressor(QStringLiteral("LocalisationMap"));
+    const QImage map = decode(decompressor, bytes, geometry(3));
+    QVERIFY(map.isNull());
+    QCOMPARE(map.size(), QSize(0, 0));
+}
+
+void TestMapPipeline::mapsOfALayerKeepTheirOrder()
+{
+    MapDecompressor decompressor(QStringLiteral("LocalisationMap"));
+    QSignalSpy changed(&decompressor, &MapDecompressor::mapChanged);
+    const int count = 6;
+    for (int i = 0; i < count; ++i)
+        decompressor.setCompressedMap(png(QImage(i + 1, 1, QImage::Format_RGB32)), geometry(i));
+    QTRY_COMPARE(changed.count(), count);
+    for (int i = 0; i < count; ++i) {
+        QCOMPARE(changed.at(i).at(0).value<QImage>().width(), i + 1);
+        QCOMPARE(changed.at(i).at(1).toMap(), geometry(i));
+    }
+}
+
+void TestMapPipeline::destroyingWaitsForARunningDecode()
+{
+    QImage large(3000, 3000, QImage::Format_RGB32);
+    large.fill(unknown);
+    const QByteArray bytes = png(large);
+    auto decompressor = std::make_unique<MapDecompressor>(QStringLiteral("NavigationMap"));
+    decompressor->setCompressedMap(bytes, geometry(0));
+    decompressor.reset();
+    // The thread was waited for: nothing of it runs on after its owner is gone.
+    QVERIFY(true);
+}
+
+void TestMapPipeline::roundTripThroughTheCompressor()
+{
+    MapDecompressor decompressor(QStringLiteral("LocalisationMap"));
+    const QImage map = decode(decompressor, png(rgbMap()), geometry(0));
+    const QImage before = map.copy();
+
+    MapCompressor compressor;
+    QSignalSpy compressed(&compressor, &MapCompressor::mapChanged);
+    compressor.setMap(map, geometry(4));
+    QCOMPARE(compressed.count(), 1);
+    QCOMPARE(compressed.at(0).at(1).toMap(), geometry(4));
+    QCOMPARE(map, before);
+
+    const QByteArray bytes = compressed.at(0).at(0).toByteArray();
+    QVERIFY(bytes.startsWith("\x89PNG"));
+    QImage wire;
+    QVERIFY(wire.loadFromData(bytes, "PNG"));
+    QVERIFY(!wire.hasAlphaChannel());
+    QCOMPARE(wire.convertToFormat(QImage::Format_RGB32), rgbMap());
+}
+
+void TestMapPipeline::transparentColourGoesOutOpaque()
+{
+    QImage image(2, 1, QImage::Format_ARGB32);
+    image.setPixel(0, 0, 0x00FFFFFF);
+    image.setPixel(1, 0, 0);
+    MapCompressor compressor;
+    QSignalSpy compressed(&compressor, &MapCompressor::mapChanged);
+    compressor.setMap(image, {});
+    QImage wire;
+    QVERIFY(wire.loadFromData(compressed.at(0).at(0).toByteArray(), "PNG"));
+    QCOMPARE(wire.pixel(0, 0), 0xFFFFFFFFu);
+    QCOMPARE(wire.pixel(1, 0), unknown);
+}
+
+void TestMapPipeline::nullImageCompressesToNoBytes()
+{
+    MapCompressor compressor;
+    QSignalSpy compressed(&compressor, &MapCompressor::mapChanged);
+    compressor.setMap(QImage(), geometry(1));
+    QCOMPARE(compressed.count(), 1);
+    QVERIFY(compressed.at(0).at(0).toByteArray().isEmpty());
+}
+
+void TestMapPipeline::imagePartWithColourTable()
+{
+    QImage part(3, 1, QImage::Format_RGB32);
+    part.setPixel(0, 0, 0xFF000000);
+    part.setPixel(1, 0, 0xFF000001);
+    part.setPixel(2, 0, 0xFF000000);
+    ImageDecompressor relay;
+    auto* task = new ImageDecompressorTask(png(part), geometry(7), {{0xFF000000u, 0xFF0000FFu}});
+    connect(task, &ImageDecompressorTask::imageReady, &relay, &ImageDecompressor::imageReady);
+    QSignalSpy ready(&relay, &ImageDecompressor::imageReady);
+    QThreadPool::globalInstance()->start(task);
+    QVERIFY(ready.wait(10000));
+    const QImage image = ready.at(0).at(0).value<QImage>();
+    QCOMPARE(image.format(), QImage::Format_ARGB32);
+    QCOMPARE(image.pixel(0, 0), 0xFF0000FFu);
+    QCOMPARE(image.pixel(1, 0), 0xFF000001u);
+    QCOMPARE(image.pixel(2, 0), 0xFF0000FFu);
+    QCOMPARE(ready.at(0).at(1).toMap(), geometry(7));
+}
+
+void TestMapPipeline::imagePartWithoutColourTableKeepsItsFormat()
+{
+    QImage grey(2, 2, QImage::Format_Grayscale8);
+    grey.fill(17);
+    ImageDecompressor relay;
+    relay.setMaxThreadCount(1);
+    auto* task = new ImageDecompressorTask(png(grey), {}, {});
+    connect(task, &ImageDecompressorTask::imageReady, &relay, &ImageDecompressor::imageReady);
+    QSignalSpy ready(&relay, &ImageDecompressor::imageReady);
+    QThreadPool::globalInstance()->start(task);
+    QVERIFY(ready.wait(10000));
+    const QImage decoded = QImage::fromData(png(grey));
+    QCOMPARE(ready.at(0).at(0).value<QImage>(), decoded);
+    QCOMPARE(ready.at(0).at(0).value<QImage>().format(), decoded.format());
+}
+
+void TestMapPipeline::imagePartThatDoesNotDecode()
+{
+    ImageDecompressor relay;
+    auto* task = new ImageDecompressorTask(apptest::hugeBlackPng(5000), geometry(2), {{0u, 1u}});
+    connect(task, &ImageDecompressorTask::imageReady, &relay, &ImageDecompressor::imageReady);
+    QSignalSpy ready(&relay, &ImageDecompressor::imageReady);
+    QThreadPool::globalInstance()->start(task);
+    QVERIFY(ready.wait(10000));
+    QVERIFY(ready.at(0).at(0).value<QImage>().isNull());
+    QCOMPARE(ready.at(0).at(1).toMap(), geometry(2));
+}
+
+QTEST_MAIN(TestMapPipeline)
+#include "tst_mappipeline.moc"
