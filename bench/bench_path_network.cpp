@@ -36,12 +36,16 @@ QByteArray makeDocument()
                 return "<node><x>" + QByteArray::number(c * spacing + 0.125) + "</x><y>"
                     + QByteArray::number(r * spacing - 0.25) + "</y></node>";
             };
-            if (column + 1 < gridSide && id < pathCount)
-                xml += "  <path id=\"" + QByteArray::number(++id) + "\" direction=\"" + QByteArray::number(id % 3 + 1)
+            if (column + 1 < gridSide && id < pathCount) {
+                ++id;
+                xml += "  <path id=\"" + QByteArray::number(id) + "\" direction=\"" + QByteArray::number(id % 3 + 1)
                     + "\" width=\"1.25\"><nodes>" + point(row, column) + point(row, column + 1) + "</nodes></path>\n";
-            if (row + 1 < gridSide && id < pathCount)
-                xml += "  <path id=\"" + QByteArray::number(++id) + "\" direction=\"1\" width=\"1\"><nodes>"
+            }
+            if (row + 1 < gridSide && id < pathCount) {
+                ++id;
+                xml += "  <path id=\"" + QByteArray::number(id) + "\" direction=\"1\" width=\"1\"><nodes>"
                     + point(row, column) + point(row + 1, column) + "</nodes></path>\n";
+            }
         }
     }
     xml += " </paths>\n <areas>\n";

@@ -125,16 +125,21 @@ void NavAreaContainer::setAreas(const QByteArray& bytes)
     const int total = elements.count();
     int vertices = 0;
     for (int i = 0; i < total; ++i) {
-        NavArea* area = NavArea::load(elements.item(i).toElement());
-        if (!area)
-            continue;
-        vertices += area->count();
-        if (vertices > PathNetwork::maxDocumentNodes) {
+        const QDomElement element = elements.item(i).toElement();
+        // Counted before the objects are made, so that no document makes more of them than the limit.
+        int pointCount = 0;
+        for (QDomElement point = element.firstChildElement(QStringLiteral("point")); !point.isNull();
+             point = point.nextSiblingElement(QStringLiteral("point")))
+            ++pointCount;
+        if (parsed.size() >= PathNetwork::maxDocumentNodes || vertices + pointCount > PathNetwork::maxDocumentNodes) {
             qDebug() << "NavAreaContainer::setAreas more than" << PathNetwork::maxDocumentNodes
-                     << "vertices, dropped" << total - i << "areas";
-            delete area;
+                     << "areas or vertices, dropped" << total - i << "areas";
             break;
         }
+        NavArea* area = NavArea::load(element);
+        if (!area)
+            continue;
+        vertices += pointCount;
         parsed << area;
     }
     printAreas(QStringLiteral("new areas"), parsed);

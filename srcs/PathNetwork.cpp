@@ -238,23 +238,39 @@ bool PathNetwork::parseDocument(const QByteArray& bytes, QDomDocument& document)
     return document.doctype().name().isEmpty();
 }
 
+int PathNetwork::nodeElementCount(const QDomElement& path)
+{
+    const QDomElement nodes = path.firstChild().toElement();
+    if (nodes.tagName() != QLatin1String("nodes"))
+        return 0;
+    int count = 0;
+    for (QDomElement node = nodes.firstChildElement(QStringLiteral("node")); !node.isNull();
+         node = node.nextSiblingElement(QStringLiteral("node")))
+        ++count;
+    return count;
+}
+
 QMap<int, Path*> PathNetwork::readPaths(const QDomDocument& document) const
 {
     QMap<int, Path*> parsed;
+    int paths = 0;
     int nodes = 0;
     const QDomNodeList elements = document.elementsByTagName(QStringLiteral("path"));
     const int total = elements.count();
     for (int i = 0; i < total; ++i) {
-        Path* path = Path::load(elements.item(i).toElement());
-        if (!path)
-            continue;
-        nodes += path->count();
-        if (nodes > maxDocumentNodes) {
-            qDebug() << "PathNetwork::setNetwork more than" << maxDocumentNodes << "nodes, dropped"
+        const QDomElement element = elements.item(i).toElement();
+        // Counted before the objects are made, so that no document makes more of them than the limit.
+        const int nodeCount = nodeElementCount(element);
+        if (paths >= maxDocumentNodes || nodes + nodeCount > maxDocumentNodes) {
+            qDebug() << "PathNetwork::setNetwork more than" << maxDocumentNodes << "paths or nodes, dropped"
                      << total - i << "paths";
-            delete path;
             break;
         }
+        Path* path = Path::load(element);
+        if (!path)
+            continue;
+        ++paths;
+        nodes += nodeCount;
         delete parsed.value(path->id(), nullptr);
         parsed.insert(path->id(), path);
     }

@@ -18,7 +18,8 @@ public:
     ~PathNetwork() override;
 
     static PathNetwork* _impl;
-    /// Most path nodes taken from one document; the paths beyond are dropped.
+    /// Most paths, and most path nodes, taken from one document; the paths beyond are dropped. The navigation
+    /// areas of the document are held to the same number of areas and of vertices.
     static const int maxDocumentNodes;
 
     Q_INVOKABLE QVariantList network() const;
@@ -53,7 +54,9 @@ signals:
 
 private:
     Path* newPath() const;
-    /// The paths of a parsed document by id, within the node limit.
+    /// The `node` elements that Path::load would read from a `path` element.
+    static int nodeElementCount(const QDomElement& path);
+    /// The paths of a parsed document by id, within the limits.
     QMap<int, Path*> readPaths(const QDomDocument& document) const;
 
     QMap<int, Path*> m_paths;

@@ -1,6 +1,7 @@
 #include "layouttest_fleet.h"
 #include "layouttest_xml.h"
 
+#include <QLoggingCategory>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -61,6 +62,7 @@ private slots:
     void editedAreasTravelWithThePathNetwork();
     void ownAcceptSendsNothing();
     void removeAreaOfAnotherList();
+    void areaBeyondTheVertexLimitIsDropped();
 
 private:
     std::unique_ptr<Fleet> m_fleet;
@@ -257,6 +259,19 @@ void TestNavAreaContainer::removeAreaOfAnotherList()
     NavAreaContainer::singleton()->removeArea(&stranger);
     QCOMPARE(changed.count(), 0);
     QCOMPARE(NavAreaContainer::singleton()->areaList().size(), 1);
+}
+
+void TestNavAreaContainer::areaBeyondTheVertexLimitIsDropped()
+{
+    QByteArray huge = "<area>";
+    for (int i = 0; i <= 100000; ++i)
+        huge += "<point x=\"1\" y=\"2\"/>";
+    huge += "</area>";
+    QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
+    const bool delivered = m_fleet->deliver(Document::PathNetwork, broadcastWith(areaXml(square) + huge + areaXml(farTriangle)));
+    QLoggingCategory::setFilterRules(QString());
+    QVERIFY(delivered);
+    QCOMPARE(describe(*NavAreaContainer::singleton()), QStringLiteral("0:(0,0) 1:(2,0) 2:(2,2) 3:(0,2)"));
 }
 
 QTEST_GUILESS_MAIN(TestNavAreaContainer)

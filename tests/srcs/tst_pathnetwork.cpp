@@ -105,6 +105,7 @@ private slots:
     void unreadableBroadcastKeepsTheLiveNetwork();
     void broadcastDuringAGoalPoseDrag();
     void broadcastEndsTheDrawing();
+    void hugeDocumentIsCapped_data();
     void hugeDocumentIsCapped();
     void uniquePathId_data();
     void uniquePathId();
@@ -414,20 +415,41 @@ void TestPathNetwork::broadcastEndsTheDrawing()
     QCOMPARE(m_layout->network->paths().size(), 3);
 }
 
+void TestPathNetwork::hugeDocumentIsCapped_data()
+{
+    QTest::addColumn<QByteArray>("path");
+    QTest::addColumn<int>("copies");
+    QTest::addColumn<int>("taken");
+    QTest::newRow("many two-node paths")
+        << QByteArray("<path id=\"%1\"><nodes><node><x>1</x><y>2</y></node><node><x>3</x><y>4</y></node></nodes></path>")
+        << 60000 << 50000;
+    QTest::newRow("many empty paths") << QByteArray("<path id=\"%1\"/>") << 150000 << 100000;
+    QTest::newRow("one path beyond the node limit") << QByteArray("<path id=\"%1\"/>") << 3 << 3;
+}
+
 void TestPathNetwork::hugeDocumentIsCapped()
 {
-    // 60 000 paths of two nodes: only those within 100 000 nodes are taken.
+    QFETCH(QByteArray, path);
+    QFETCH(int, copies);
+    QFETCH(int, taken);
+    const int split = path.indexOf("%1");
+    const QByteArray head = path.left(split);
+    const QByteArray tail = path.mid(split + 2);
     QByteArray document = "<root><paths>";
-    for (int id = 1; id <= 60000; ++id)
-        document += "<path id=\"" + QByteArray::number(id)
-            + "\"><nodes><node><x>1</x><y>2</y></node><node><x>3</x><y>4</y></node></nodes></path>";
-    document += "</paths></root>";
+    for (int id = 1; id <= copies; ++id)
+        document += head + QByteArray::number(id) + tail;
+    // One path of more nodes than the limit, after the others: refused whole.
+    document += "<path id=\"0\"><nodes>";
+    for (int i = 0; i <= 100000; ++i)
+        document += "<node/>";
+    document += "</nodes></path></paths></root>";
     QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
     const bool delivered = m_fleet->deliver(Document::PathNetwork, document);
     QLoggingCategory::setFilterRules(QString());
     QVERIFY(delivered);
-    QCOMPARE(m_layout->network->paths().size(), 50000);
-    QVERIFY(m_layout->network->paths().contains(50000));
+    QCOMPARE(m_layout->network->paths().size(), taken);
+    QVERIFY(m_layout->network->paths().contains(taken));
+    QVERIFY(!m_layout->network->paths().contains(0));
 }
 
 void TestPathNetwork::uniquePathId_data()
