@@ -25,6 +25,7 @@ Rectangle {
     ToolTip.visible: hovered && ToolTip.text !== ""
 
     Image {
+        objectName: "image"
         anchors.fill: parent
         source: button.source
         rotation: button.sourceRotation
@@ -63,6 +64,7 @@ Rectangle {
     }
 
     Rectangle {
+        objectName: "disabledCover"
         anchors.fill: parent
         color: "black"
         opacity: 0.6
