@@ -231,14 +231,14 @@ void gear(QPainter& p, const QRectF& box, const QColor& colour)
     });
 }
 
-void broadcast(QPainter& p, const QRectF& box, int arcs, const QColor& colour)
+void broadcast(QPainter& p, const QRectF& box, int arcs, qreal arcSpacing, const QColor& colour)
 {
     inBox(p, box, [&] {
         disc(p, {50, 50}, 7, colour);
         p.setBrush(Qt::NoBrush);
         p.setPen(QPen(colour, 5, Qt::SolidLine, Qt::RoundCap));
         for (int i = 1; i <= arcs; ++i) {
-            const qreal r = 7 + i * 8.5;
+            const qreal r = 7 + i * arcSpacing;
             const QRectF circle(50 - r, 50 - r, 2 * r, 2 * r);
             p.drawArc(circle, -40 * 16, 80 * 16);
             p.drawArc(circle, 140 * 16, 80 * 16);

@@ -64,7 +64,7 @@ void hammer(QPainter& p, const QRectF& box);
 void mapSheet(QPainter& p, const QRectF& box, const QColor& fill);
 void pencil(QPainter& p, const QRectF& box);
 void gear(QPainter& p, const QRectF& box, const QColor& colour);
-void broadcast(QPainter& p, const QRectF& box, int arcs, const QColor& colour);
+void broadcast(QPainter& p, const QRectF& box, int arcs, qreal arcSpacing, const QColor& colour);
 void pathOfDots(QPainter& p, const QVector<QPointF>& points, const QVector<QColor>& dots, qreal radius);
 void bin(QPainter& p, const QRectF& box, const QColor& body, const QColor& lid);
 void magnifier(QPainter& p, const QRectF& box, const QColor& colour);

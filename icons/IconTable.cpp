@@ -133,9 +133,9 @@ const std::vector<IconSpec>& iconTable()
                 bars(p, {54, 14, 42, 72});
             }},
         {"connecting", 900, 150, 6, IconPixels::Alpha,
-            [](QPainter& p, QSizeF, int frame) { broadcast(p, whole, frame, Colors::grey); }},
+            [](QPainter& p, QSizeF, int frame) { broadcast(p, whole, frame + 1, 7, Colors::grey); }},
         {"connected", 150, 150, 1, IconPixels::Alpha,
-            [](QPainter& p, QSizeF, int) { broadcast(p, whole, 2, Colors::green); }},
+            [](QPainter& p, QSizeF, int) { broadcast(p, whole, 2, 14, Colors::green); }},
         {"pointer", 150, 150, 1, IconPixels::Alpha,
             [](QPainter& p, QSizeF, int) {
                 const QVector<QPointF> shape = {

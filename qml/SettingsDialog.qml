@@ -13,12 +13,14 @@ PopoverBase {
 
     component SettingCheckBox: CheckBox {
         id: box
+        padding: 2
         contentItem: Text {
             leftPadding: box.indicator.width + box.spacing
             text: box.text
             textFormat: Text.PlainText
             color: "white"
             font: box.font
+            elide: Text.ElideRight
             verticalAlignment: Text.AlignVCenter
         }
     }
@@ -83,15 +85,17 @@ PopoverBase {
             SettingCheckBox {
                 id: rotateMap
                 objectName: "rotateMap"
+                width: parent.width - rotateButtons.width
                 text: qsTr("Rotate map")
                 Component.onCompleted: checked = AppSettings.rotateMap
                 onCheckedChanged: AppSettings.rotateMap = checked
             }
 
             Row {
+                id: rotateButtons
                 anchors.right: parent.right
                 anchors.verticalCenter: parent.verticalCenter
-                spacing: 2
+                spacing: 1
 
                 Repeater {
                     model: [10, 1, -1, -10]

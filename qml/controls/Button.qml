@@ -4,6 +4,7 @@ import QtQuick.Controls 2.15 as Toolkit
 // Push button of the dialogs: light grey gradient, darker while pressed.
 Toolkit.Button {
     id: control
+    horizontalPadding: 4
 
     background: Rectangle {
         implicitWidth: 100
