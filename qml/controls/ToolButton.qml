@@ -49,10 +49,13 @@ Rectangle {
         id: pointer
         objectName: "pointer"
         anchors.fill: parent
-        enabled: button.active
         hoverEnabled: true
         property bool armed: false
-        onPressed: armed = true
+        // An inactive button still shows its tool tip; only its presses go to what lies beneath.
+        onPressed: {
+            mouse.accepted = button.active
+            armed = button.active
+        }
         onCanceled: armed = false
         onReleased: {
             if (!armed)
