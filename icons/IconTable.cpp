@@ -372,21 +372,23 @@ const std::vector<IconSpec>& iconTable()
             [](QPainter& p, QSizeF, int) { clockFace(p, whole, Colors::red); }},
         {"poserot", 641, 641, 1, IconPixels::Alpha,
             [](QPainter& p, QSizeF, int) {
-                ring(p, {50, 50}, 46, 2.5, Colors::green);
-                ring(p, {50, 50}, 39, 2.5, Colors::green);
+                ring(p, {50, 50}, 48, 1.5, Colors::green);
+                ring(p, {50, 50}, 38, 1.5, Colors::green);
+                // Four arrows turning counter-clockwise along the band between the rings.
                 for (int quarter = 0; quarter < 4; ++quarter) {
-                    p.save();
-                    p.translate(50, 50);
-                    p.rotate(quarter * 90 + 45);
-                    p.setPen(QPen(Colors::green, 2.5, Qt::SolidLine, Qt::RoundCap));
-                    p.drawArc(QRectF(-42.5, -42.5, 85, 85), -20 * 16, 40 * 16);
-                    polygon(p, {{42.5 * qCos(qDegreesToRadians(-20.0)) - 4, -42.5 * qSin(qDegreesToRadians(-20.0))},
-                                   {42.5 * qCos(qDegreesToRadians(-20.0)) + 4, -42.5 * qSin(qDegreesToRadians(-20.0))},
-                                   {42.5 * qCos(qDegreesToRadians(-28.0)), -42.5 * qSin(qDegreesToRadians(-28.0))}},
+                    const qreal from = quarter * 90 + 20;
+                    const qreal to = from + 45;
+                    p.setPen(QPen(Colors::green, 3.5, Qt::SolidLine, Qt::FlatCap));
+                    p.setBrush(Qt::NoBrush);
+                    p.drawArc(QRectF(7, 7, 86, 86), qRound(from * 16), qRound((to - from) * 16));
+                    const qreal tip = qDegreesToRadians(to + 8);
+                    const qreal base = qDegreesToRadians(to);
+                    polygon(p, {{50 + 43 * qCos(tip), 50 - 43 * qSin(tip)},
+                                   {50 + 47.5 * qCos(base), 50 - 47.5 * qSin(base)},
+                                   {50 + 38.5 * qCos(base), 50 - 38.5 * qSin(base)}},
                         Colors::green);
-                    p.restore();
                 }
-                disc(p, {92.5, 50}, 3, Colors::red);
+                disc(p, {93, 50}, 3.5, Colors::red);
             }},
         {"posetrans", 171, 171, 1, IconPixels::Alpha,
             [](QPainter& p, QSizeF, int) { fourWayArrow(p, whole, Colors::green); }},
