@@ -12,7 +12,8 @@ $SUDO apt-get install -y --no-install-recommends \
   qml-module-qtquick2 qml-module-qtquick-window2 qml-module-qtquick-layouts \
   qml-module-qtquick-controls qml-module-qtquick-controls2 qml-module-qtquick-dialogs \
   qml-module-qtquick-templates2 qml-module-qtgraphicaleffects qml-module-qttest \
-  qml-module-qt-labs-settings qml-module-qtqml-models2 \
+  qml-module-qt-labs-settings qml-module-qtqml-models2 qml-module-qtqml libqt5quicktest5 \
+  fonts-dejavu-core \
   libqt5opengl5-dev \
   xvfb xauth curl \
   clang libclang-rt-14-dev

@@ -1,0 +1,51 @@
+// Creates the map's items for the model objects that have none yet. Runs in the map's context, so the items see
+// the ids map and content.
+.import QtQml 2.15 as QtQml
+.import tiv.robotcontainer 1.0 as Robots
+.import tiv.goalposecontainer 1.0 as GoalPoses
+.import tiv.stationscontainer 1.0 as Stations
+
+// The component of `file`, or null (with its error written) when it cannot be used.
+function readyComponent(file) {
+    var component = Qt.createComponent(file)
+    if (component.status === QtQml.Component.Ready)
+        return component
+    if (component.status === QtQml.Component.Error)
+        console.log("Error:", component.errorString())
+    return null
+}
+
+function createRobots(parent, zvalue) {
+    var component = readyComponent("Robot.qml")
+    if (!component)
+        return
+    var robots = Robots.RobotContainer.robots()
+    for (var i = 0; i < robots.length; ++i) {
+        if (!robots[i].hasUIElement) {
+            console.log("creating robot " + robots[i].id)
+            component.createObject(parent, { robotData: robots[i], z: zvalue })
+        }
+    }
+}
+
+function createPoses(parent) {
+    var component = readyComponent("GoalPose.qml")
+    if (!component)
+        return
+    var poses = GoalPoses.GoalPoseContainer.goalPoses()
+    for (var i = 0; i < poses.length; ++i) {
+        if (!poses[i].qmlObj)
+            component.createObject(parent, { goalPose: poses[i] })
+    }
+}
+
+function createStations(parent) {
+    var component = readyComponent("Station.qml")
+    if (!component)
+        return
+    var stations = Stations.StationsContainer.stations()
+    for (var i = 0; i < stations.length; ++i) {
+        if (!stations[i].hasUIElement)
+            component.createObject(parent, { station: stations[i] })
+    }
+}

@@ -1,0 +1,5 @@
+import QtQuick 2.15
+
+// The toolbar of a selected navigation-area vertex. Not built yet: an empty item holds its place in the window.
+Item {
+}

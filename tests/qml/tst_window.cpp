@@ -1,0 +1,4 @@
+// Runs the Qt Quick Test cases in tests/qml/window against the interface's files compiled into the resources.
+#include <QtQuickTest>
+
+QUICK_TEST_MAIN(window)
