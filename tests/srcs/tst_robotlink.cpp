@@ -101,7 +101,7 @@ void tst_RobotLink::sameAddressDoesNothing()
     QCOMPARE(m_log->count(QStringLiteral("Disconnected from ")), 1);
     QCOMPARE(robot->address(), peer.address());
     waitForPumps(peer);
-    QCOMPARE(visits.disconnected.count(), 1); // the witness only
+    QTRY_COMPARE(visits.disconnected.count(), 1); // the witness only
     QCOMPARE(m_log->count(QStringLiteral("Start auto reconnect")), 0);
 }
 
