@@ -41,14 +41,12 @@ RobotCom::KorvellaCom::KorvellaCom()
 
 void RobotCom::KorvellaCom::connectedEvent()
 {
-    if (!discardingEvents)
-        robotCom->setConnected();
+    robotCom->setConnected();
 }
 
 void RobotCom::KorvellaCom::connectionClosedEvent()
 {
-    if (!discardingEvents)
-        robotCom->closedEvent();
+    robotCom->closedEvent();
 }
 
 void RobotCom::KorvellaPose::readingsEvent(double x, double y, double phi, double errx, double erry, double errphi,
@@ -189,7 +187,7 @@ void RobotCom::setAddress(const QString& address)
     m_com->disconnectFromServer();
     reconnectTimer->stop();
     // The closed event of the old connection is queued by now; it must not start a reconnect.
-    discardPendingConnectionEvents();
+    deliverStaleConnectionEvents();
     m_address = address;
     if (m_address.isEmpty())
         return;
@@ -197,11 +195,11 @@ void RobotCom::setAddress(const QString& address)
     m_com->connectToServer(false);
 }
 
-void RobotCom::discardPendingConnectionEvents()
+void RobotCom::deliverStaleConnectionEvents()
 {
-    m_com->discardingEvents = true;
-    m_com->processComEvents();
-    m_com->discardingEvents = false;
+    m_deliveringStaleEvents = true;
+    guarded("RobotCom::setAddress", [&] { m_com->processComEvents(); });
+    m_deliveringStaleEvents = false;
 }
 
 void RobotCom::setVelocity(float vx, float vy, float omega)
@@ -274,7 +272,7 @@ void RobotCom::setDisconnected()
 {
     emit disconnected();
     qDebug().noquote().nospace() << "Disconnected";
-    if (m_address.isEmpty())
+    if (m_address.isEmpty() || m_deliveringStaleEvents)
         return;
     qDebug().noquote().nospace() << "Start auto reconnect";
     reconnectTimer->start();

@@ -42,8 +42,6 @@ public:
         void connectedEvent() override;
         void connectionClosedEvent() override;
         RobotCom* robotCom = nullptr;
-        // Set while events from before an address change are dropped.
-        bool discardingEvents = false;
     };
 
     class KorvellaPose : public tiv::korvella::api2::Pose
@@ -179,7 +177,7 @@ private:
     void scanEvent(const tiv::korvella::api2::LaserRangeFinderReadings& readings);
     void cameraEvent(const unsigned char* data, unsigned int dataSize, unsigned int width, unsigned int height,
                      unsigned int step);
-    void discardPendingConnectionEvents();
+    void deliverStaleConnectionEvents();
     template<typename Device>
     std::unique_ptr<Device> makeDevice();
 
@@ -201,6 +199,8 @@ private:
     std::unique_ptr<KorvellaDigitalOutputReader> m_outputs;
     std::unique_ptr<KorvellaSmartLog> m_log;
     bool m_costMapEnabled = false;
+    // Set while the events of the connection an address change has just closed are delivered.
+    bool m_deliveringStaleEvents = false;
     int m_robotId;
     QString debugLineName;
 };

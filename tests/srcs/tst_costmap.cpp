@@ -8,6 +8,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSignalSpy>
+#include <QThreadPool>
 #include <QtTest>
 
 namespace {
@@ -71,6 +72,7 @@ private slots:
     void partsOutsideThePayloadAreSkipped();
     void oversizedPartDoesNotDecode();
     void emptyPayloadChangesNothing();
+    void olderEventNeverOvertakesANewerOne();
 
 private:
     std::unique_ptr<tivtest::RobotPeer> m_peer;
@@ -174,6 +176,35 @@ void tst_CostMap::emptyPayloadChangesNothing()
     QVERIFY(m_peer->publishJsonWithData(36, first.header(), first.payload));
     QTRY_COMPARE(costMapChanged.count(), 1);
     QCOMPARE(m_app->robots.costMap(5).size(), QSize(4, 4));
+}
+
+void tst_CostMap::olderEventNeverOvertakesANewerOne()
+{
+    apptest::MessageLog log;
+    QList<QSize> published;
+    connect(m_robot, &Robot::costMapChanged, this, [&] { published.append(m_app->robots.costMap(5).size()); });
+    // The older event's image takes long to decode; the newer one's is tiny.
+    CostMapMessage older;
+    QImage noise(4000, 4000, QImage::Format_ARGB32);
+    for (int y = 0; y < noise.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(noise.scanLine(y));
+        for (int x = 0; x < noise.width(); ++x)
+            line[x] = qRgba((x * 7) ^ y, x ^ (y * 3), x + y, 255);
+    }
+    older.add("costMap", png(noise), true);
+    CostMapMessage newer;
+    newer.add("costMap", png(costImage(2, 2)), true);
+
+    QVERIFY(m_peer->publishJsonWithData(36, older.header(), older.payload));
+    QTRY_COMPARE(log.count(QStringLiteral("KorvellaSmartNavigationPlanner::smartNavigationCostMapEvent")), 1);
+    QVERIFY(m_peer->publishJsonWithData(36, newer.header(), newer.payload));
+    QTRY_VERIFY(published.contains(QSize(2, 2)));
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    // The older map may come first, if it was done before the newer event began, never after it.
+    QCOMPARE(published.last(), QSize(2, 2));
+    QVERIFY(published.size() <= 2);
 }
 
 QTEST_MAIN(tst_CostMap)

@@ -45,6 +45,7 @@ private slots:
     void sameAddressDoesNothing();
     void lostRobotReconnectsWhenBack();
     void addressChangeStartsNoReconnect();
+    void addressChangeRemovesTheOldRobotsDrawings();
     void emptyAddressStopsTheLink();
     void twentyRobotsLeaveNothingBehind();
 
@@ -100,7 +101,7 @@ void tst_RobotLink::sameAddressDoesNothing()
     QCOMPARE(m_log->count(QStringLiteral("Disconnected from ")), 1);
     QCOMPARE(robot->address(), peer.address());
     waitForPumps(peer);
-    QCOMPARE(visits.disconnected.count(), 1); // the witness only
+    QTRY_COMPARE(visits.disconnected.count(), 1); // the witness only
     QCOMPARE(m_log->count(QStringLiteral("Start auto reconnect")), 0);
 }
 
@@ -145,9 +146,22 @@ void tst_RobotLink::addressChangeStartsNoReconnect()
     QVERIFY(second.publishPose(2, 3, 0));
     QTRY_COMPARE(poses.count(), 1);
 
-    // The old connection's closed event was dropped with the address change: no reconnect is pending.
+    // The old connection's closed event came with the address change and started no reconnect.
     QCOMPARE(m_log->count(QStringLiteral("Start auto reconnect")), 0);
     QCOMPARE(secondVisits.connected.count(), 1);
+}
+
+void tst_RobotLink::addressChangeRemovesTheOldRobotsDrawings()
+{
+    tivtest::RobotPeer first;
+    tivtest::RobotPeer second;
+    Robot* robot = m_app->addConnectedRobot(1, first.address());
+    QSignalSpy added(&m_app->drawings, &DebugObjects::objectAdded);
+    QVERIFY(first.publishJsonWithData(34, R"({"lines":[{"key":"old"}]})"));
+    QTRY_COMPARE(added.count(), 1);
+    QSignalSpy removed(m_app->drawings.getObject(1, QStringLiteral("old")).value<DebugObject*>(), &DebugObject::removed);
+    robot->setAddress(second.address());
+    QCOMPARE(removed.count(), 1);
 }
 
 void tst_RobotLink::emptyAddressStopsTheLink()
