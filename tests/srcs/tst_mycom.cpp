@@ -106,10 +106,9 @@ void TestMyCom::establishWhileConnectedConnectsAgain()
 {
     QSignalSpy status(MyCom::_impl, &MyCom::connectionStatusChanged);
     MyCom::_impl->establishConnection();
-    QTRY_COMPARE_WITH_TIMEOUT(status.count() >= 2 && MyCom::_impl->connectionStatus() == 2, true, 10000);
-    // The close of the first connection may be delivered before the 1 or be folded into the reconnect.
-    QCOMPARE(statuses(status).last(), 2);
-    QVERIFY(statuses(status).contains(1));
+    QTRY_COMPARE_WITH_TIMEOUT(MyCom::_impl->connectionStatus(), 2, 10000);
+    // Connecting at once, closed, connecting again once the close is through, connected.
+    QCOMPARE(statuses(status), (QList<int>{1, 0, 1, 2}));
 }
 
 void TestMyCom::closeConnectionGivesNotConnected()
