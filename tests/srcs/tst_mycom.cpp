@@ -42,6 +42,7 @@ private slots:
     void closeConnectionGivesNotConnected();
     void lossOfTheFleetServerClearsEveryRobotAddress();
     void masterRobotReport();
+    void fleetDrawingsOnlyWithoutAMasterRobot();
 
 private:
     std::unique_ptr<FleetFixture> m_fleet;
@@ -152,6 +153,25 @@ void TestMyCom::masterRobotReport()
     MyCom::_impl->setMasterRobotId(-2);
     QCOMPARE(changed.count(), 3);
     QCOMPARE(MyCom::_impl->masterRobotId(), -2);
+}
+
+void TestMyCom::fleetDrawingsOnlyWithoutAMasterRobot()
+{
+    MyCom::_impl->setMasterRobotId(-1);
+    QVERIFY(m_fleet->connectToNewPeer());
+    const QString drawings = QStringLiteral("tiv_korvella_rpc_json_message_with_data_topic_34");
+    QTRY_VERIFY_WITH_TIMEOUT(m_fleet->watch->has(drawings), 10000);
+    const auto changesOfDrawings = [&] { return m_fleet->watch->changes().filter(drawings); };
+    QCOMPARE(changesOfDrawings(), QStringList{"+" + drawings});
+
+    MyCom::_impl->setMasterRobotId(4);
+    QTRY_COMPARE_WITH_TIMEOUT(changesOfDrawings(), (QStringList{"+" + drawings, "-" + drawings}), 10000);
+    MyCom::_impl->setMasterRobotId(-1);
+    MyCom::_impl->setMasterRobotId(-3);
+    QTRY_COMPARE_WITH_TIMEOUT(changesOfDrawings(), (QStringList{"+" + drawings, "-" + drawings, "+" + drawings}),
+                              10000);
+    // The fleet topics stay subscribed all along.
+    QVERIFY(!m_fleet->watch->changes().contains(QStringLiteral("-tiv_korvella_rpc_smartrobotinfo")));
 }
 
 QTEST_MAIN(TestMyCom)
