@@ -82,10 +82,15 @@ void MyCom::setMasterRobotId(int id)
 void MyCom::establishConnection()
 {
     try {
-        if (isConnected())
+        // A connect asked for right after a disconnect can be lost in the transport; the connect then follows
+        // the close event instead.
+        const bool wasConnected = isConnected();
+        if (wasConnected)
             closeConnection();
+        m_connectWhenClosed = wasConnected;
         setConnectionStatus(1);
-        connectToServer(false);
+        if (!wasConnected)
+            connectToServer(false);
     } catch (const KorvellaException& e) {
         qDebug() << "MyCom::establishConnection" << e.what();
     }
@@ -93,6 +98,7 @@ void MyCom::establishConnection()
 
 void MyCom::closeConnection()
 {
+    m_connectWhenClosed = false;
     try {
         disconnectFromServer();
     } catch (const KorvellaException& e) {
@@ -111,12 +117,17 @@ void MyCom::connectionClosedEvent()
     if (DebugObjects::_impl)
         DebugObjects::_impl->removeObjects(-1);
     setConnectionStatus(0);
-    if (!RobotContainer::_impl)
-        return;
-    const QVariantList robots = RobotContainer::_impl->robots();
-    for (const QVariant& robot : robots) {
-        if (Robot* r = robot.value<Robot*>())
-            r->setAddress(QString());
+    if (RobotContainer::_impl) {
+        const QVariantList robots = RobotContainer::_impl->robots();
+        for (const QVariant& robot : robots) {
+            if (Robot* r = robot.value<Robot*>())
+                r->setAddress(QString());
+        }
+    }
+    if (m_connectWhenClosed) {
+        m_connectWhenClosed = false;
+        setConnectionStatus(1);
+        connectToServer(false);
     }
 }
 

@@ -415,8 +415,8 @@ void MyPlant4::smartrobotinfoEvent(const char* data, unsigned int size)
     QMap<int, RobotInfo> robots;
     for (int i = 0; i < entries.size() && i < maxRobots; ++i) {
         const RobotInfo info = robotInfo(entries.at(i).toObject());
+        // Writes the state's number and text itself.
         const QString stateText = smartRobotStateToString(static_cast<Robot::SmartRobotState>(info.smartRobotState));
-        qDebug() << info.smartRobotState << stateText;
         qDebug().noquote() << QStringLiteral("id : %1\nstate : %2\ntype : %3\naddress : %4")
                                   .arg(info.id)
                                   .arg(stateText,

@@ -30,39 +30,50 @@ inline void useTestSettings(const char* applicationName)
     QSettings().clear();
 }
 
-/// Records the topics that the fleet connection ("mycom") subscribes at a peer.
+/// Records the topics that the fleet connection ("mycom") subscribes ("+topic") and unsubscribes ("-topic")
+/// at a peer.
 class SubscriptionWatch
 {
 public:
     explicit SubscriptionWatch(tivtest::FleetServerPeer& peer)
         : m_state(std::make_shared<State>())
     {
-        m_connection = QObject::connect(
-            peer.peerServer().server(), &tiv::rpc::Server::registeredTopicListener, peer.peerServer().server(),
-            [state = m_state](const QString& topic, const tiv::rpc::ClientInfo& info) {
+        const auto record = [state = m_state](QChar sign) {
+            return [state, sign](const QString& topic, const tiv::rpc::ClientInfo& info) {
                 if (info.name != QLatin1String("mycom"))
                     return;
                 QMutexLocker lock(&state->mutex);
-                state->topics << topic;
-            },
-            Qt::DirectConnection);
+                state->changes << sign + topic;
+            };
+        };
+        tiv::korvella::rpc::Server* server = peer.peerServer().server();
+        m_connections << QObject::connect(server, &tiv::rpc::Server::registeredTopicListener, server,
+                                          record(QLatin1Char('+')), Qt::DirectConnection);
+        m_connections << QObject::connect(server, &tiv::rpc::Server::unregisteredTopicListener, server,
+                                          record(QLatin1Char('-')), Qt::DirectConnection);
     }
-    ~SubscriptionWatch() { QObject::disconnect(m_connection); }
+    ~SubscriptionWatch()
+    {
+        for (const QMetaObject::Connection& connection : qAsConst(m_connections))
+            QObject::disconnect(connection);
+    }
 
-    bool has(const QString& topic) const
+    bool has(const QString& topic) const { return changes().contains(QLatin1Char('+') + topic); }
+
+    QStringList changes() const
     {
         QMutexLocker lock(&m_state->mutex);
-        return m_state->topics.contains(topic);
+        return m_state->changes;
     }
 
 private:
     struct State
     {
         QMutex mutex;
-        QStringList topics;
+        QStringList changes;
     };
     std::shared_ptr<State> m_state;
-    QMetaObject::Connection m_connection;
+    QList<QMetaObject::Connection> m_connections;
 };
 
 class FleetFixture

@@ -46,6 +46,8 @@ private slots:
     void unknownCellsBecomeTransparent();
     void greyScaleMap();
     void paletteMap();
+    void largeMapsLikeSmallOnes_data();
+    void largeMapsLikeSmallOnes();
     void undecodableGivesANullImage_data();
     void undecodableGivesANullImage();
     void mapsOfALayerKeepTheirOrder();
@@ -133,6 +135,44 @@ void TestMapPipeline::paletteMap()
         for (int x = 0; x < 3; ++x)
             QCOMPARE(map.pixel(x, y), expected[y][x]);
     }
+}
+
+void TestMapPipeline::largeMapsLikeSmallOnes_data()
+{
+    QTest::addColumn<QImage::Format>("format");
+    QTest::newRow("grey") << QImage::Format_Grayscale8;
+    QTest::newRow("palette") << QImage::Format_Indexed8;
+    QTest::newRow("rgb") << QImage::Format_RGB32;
+}
+
+void TestMapPipeline::largeMapsLikeSmallOnes()
+{
+    // Large enough for the decoder's own buffer; painted on afterwards like the editor does.
+    QFETCH(QImage::Format, format);
+    const int side = 1500;
+    QImage wire(side, side, QImage::Format_RGB32);
+    for (int y = 0; y < side; ++y) {
+        for (int x = 0; x < side; ++x)
+            wire.setPixel(x, y, (x + 2 * y) % 7 == 0 ? unknown : (x * y) % 5 ? 0xFFFFFFFF : 0xFF000000);
+    }
+    const QImage sent = format == QImage::Format_RGB32 ? wire : wire.convertToFormat(format, Qt::ThresholdDither);
+    QCOMPARE(sent.convertToFormat(QImage::Format_RGB32), wire);
+    MapDecompressor decompressor(QStringLiteral("LocalisationMap"));
+    const QImage map = decode(decompressor, png(sent), geometry(0));
+    QCOMPARE(map.format(), QImage::Format_ARGB32);
+    QCOMPARE(map.size(), wire.size());
+    for (int y = 0; y < side; ++y) {
+        const QRgb* got = reinterpret_cast<const QRgb*>(map.constScanLine(y));
+        const QRgb* expected = reinterpret_cast<const QRgb*>(wire.constScanLine(y));
+        for (int x = 0; x < side; ++x) {
+            if (got[x] != (expected[x] == unknown ? 0u : expected[x]))
+                QFAIL(qPrintable(QStringLiteral("pixel %1,%2 is %3").arg(x).arg(y).arg(got[x], 0, 16)));
+        }
+    }
+    QImage painted = map;
+    painted.setPixel(0, 0, 0xFFFF0000);
+    QCOMPARE(map.pixel(0, 0), 0u);
+    QCOMPARE(painted.pixel(0, 0), 0xFFFF0000u);
 }
 
 void TestMapPipeline::undecodableGivesANullImage_data()

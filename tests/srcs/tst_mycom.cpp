@@ -42,6 +42,7 @@ private slots:
     void closeConnectionGivesNotConnected();
     void lossOfTheFleetServerClearsEveryRobotAddress();
     void masterRobotReport();
+    void fleetDrawingsOnlyWithoutAMasterRobot();
 
 private:
     std::unique_ptr<FleetFixture> m_fleet;
@@ -106,10 +107,9 @@ void TestMyCom::establishWhileConnectedConnectsAgain()
 {
     QSignalSpy status(MyCom::_impl, &MyCom::connectionStatusChanged);
     MyCom::_impl->establishConnection();
-    QTRY_COMPARE_WITH_TIMEOUT(status.count() >= 2 && MyCom::_impl->connectionStatus() == 2, true, 10000);
-    // The close of the first connection may be delivered before the 1 or be folded into the reconnect.
-    QCOMPARE(statuses(status).last(), 2);
-    QVERIFY(statuses(status).contains(1));
+    QTRY_COMPARE_WITH_TIMEOUT(MyCom::_impl->connectionStatus(), 2, 10000);
+    // Connecting at once, closed, connecting again once the close is through, connected.
+    QCOMPARE(statuses(status), (QList<int>{1, 0, 1, 2}));
 }
 
 void TestMyCom::closeConnectionGivesNotConnected()
@@ -153,6 +153,25 @@ void TestMyCom::masterRobotReport()
     MyCom::_impl->setMasterRobotId(-2);
     QCOMPARE(changed.count(), 3);
     QCOMPARE(MyCom::_impl->masterRobotId(), -2);
+}
+
+void TestMyCom::fleetDrawingsOnlyWithoutAMasterRobot()
+{
+    MyCom::_impl->setMasterRobotId(-1);
+    QVERIFY(m_fleet->connectToNewPeer());
+    const QString drawings = QStringLiteral("tiv_korvella_rpc_json_message_with_data_topic_34");
+    QTRY_VERIFY_WITH_TIMEOUT(m_fleet->watch->has(drawings), 10000);
+    const auto changesOfDrawings = [&] { return m_fleet->watch->changes().filter(drawings); };
+    QCOMPARE(changesOfDrawings(), QStringList{"+" + drawings});
+
+    MyCom::_impl->setMasterRobotId(4);
+    QTRY_COMPARE_WITH_TIMEOUT(changesOfDrawings(), (QStringList{"+" + drawings, "-" + drawings}), 10000);
+    MyCom::_impl->setMasterRobotId(-1);
+    MyCom::_impl->setMasterRobotId(-3);
+    QTRY_COMPARE_WITH_TIMEOUT(changesOfDrawings(), (QStringList{"+" + drawings, "-" + drawings, "+" + drawings}),
+                              10000);
+    // The fleet topics stay subscribed all along.
+    QVERIFY(!m_fleet->watch->changes().contains(QStringLiteral("-tiv_korvella_rpc_smartrobotinfo")));
 }
 
 QTEST_MAIN(TestMyCom)
