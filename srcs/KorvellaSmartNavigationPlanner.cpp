@@ -20,7 +20,7 @@ KorvellaSmartNavigationPlanner::KorvellaSmartNavigationPlanner(const tiv::korvel
     , m_owner(robotCom)
     , m_relay(new ImageDecompressor(this))
 {
-    m_relay->threadPool()->setMaxThreadCount(1);
+    m_relay->setMaxThreadCount(1);
     connect(m_relay, &ImageDecompressor::imageReady, this, &KorvellaSmartNavigationPlanner::on_imageReady);
 }
 

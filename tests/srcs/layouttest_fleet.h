@@ -24,49 +24,22 @@ namespace layouttest {
 
 using Document = tivtest::FleetServerPeer::Document;
 
-/// Stands in for the fleet link's callbacks: hands every layout document to the model that takes it.
-class DocumentRouter : public tiv::korvella::api2::Plant4
+/// Counts the layout documents delivered on the fleet connection; the fleet link, bound to the same connection
+/// and made before it, has handed each on to its model by the time it is counted here.
+class DeliveryCounter : public tiv::korvella::api2::Plant4
 {
 public:
-    void smartlocationsEvent(const char* data, unsigned int size) override
-    {
-        if (GoalPoseContainer::_impl)
-            GoalPoseContainer::_impl->load(QByteArray(data, int(size)));
-        ++delivered;
-    }
-    void smartstationsEvent(const char* data, unsigned int size) override
-    {
-        if (StationsContainer::_impl)
-            StationsContainer::_impl->load(QByteArray(data, int(size)));
-        ++delivered;
-    }
-    void mclayoutEvent(const char* data, unsigned int size) override
-    {
-        if (PathStatus::_impl)
-            PathStatus::_impl->setLayout(data, size);
-        ++delivered;
-    }
-    void mcstatusEvent(const char* data, unsigned int size) override
-    {
-        if (PathStatus::_impl)
-            PathStatus::_impl->setStatus(data, size);
-        ++delivered;
-    }
-    void pathnetworkEvent(const char* data, unsigned int size) override
-    {
-        const QByteArray bytes(data, int(size));
-        if (PathNetwork::_impl)
-            PathNetwork::_impl->setNetwork(bytes);
-        if (NavAreaContainer::singleton())
-            NavAreaContainer::singleton()->setAreas(bytes);
-        ++delivered;
-    }
+    void smartlocationsEvent(const char*, unsigned int) override { ++delivered; }
+    void smartstationsEvent(const char*, unsigned int) override { ++delivered; }
+    void mclayoutEvent(const char*, unsigned int) override { ++delivered; }
+    void mcstatusEvent(const char*, unsigned int) override { ++delivered; }
+    void pathnetworkEvent(const char*, unsigned int) override { ++delivered; }
 
     int delivered = 0;
 };
 
-/// The fleet server peer, the fleet connection (the process's first, id 1), the fleet link that sends and the
-/// router that receives.
+/// The fleet server peer, the fleet connection (the process's first, id 1), the fleet link that sends and
+/// receives, and the delivery counter.
 class Fleet
 {
 public:
@@ -87,13 +60,13 @@ public:
         com->connectToServer(true);
         link = std::make_unique<MyPlant4>();
         MyPlant4::_impl = link.get();
-        router = std::make_unique<DocumentRouter>();
+        counter = std::make_unique<DeliveryCounter>();
     }
 
     ~Fleet()
     {
         MyPlant4::_impl = nullptr;
-        router.reset();
+        counter.reset();
         link.reset();
         com.reset();
         peer.reset();
@@ -112,15 +85,15 @@ public:
         });
     }
 
-    /// Publishes a document and pumps the fleet connection until the router handed it on.
+    /// Publishes a document and pumps the fleet connection until the document was delivered.
     bool deliver(Document document, const QByteArray& bytes)
     {
-        const int before = router->delivered;
+        const int before = counter->delivered;
         if (!peer->publishDocument(document, bytes))
             return false;
         return QTest::qWaitFor([&] {
             com->processEvents();
-            return router->delivered > before;
+            return counter->delivered > before;
         });
     }
 
@@ -143,7 +116,7 @@ public:
     std::unique_ptr<tivtest::FleetServerPeer> peer;
     std::unique_ptr<tiv::korvella::api2::Com> com;
     std::unique_ptr<MyPlant4> link;
-    std::unique_ptr<DocumentRouter> router;
+    std::unique_ptr<DeliveryCounter> counter;
 
 private:
     struct Subscribed
