@@ -30,5 +30,7 @@ private:
     double m_cost = 0;
 };
 
+Q_DECLARE_METATYPE(NavigationPlanPoint)
+
 using NavigationPlan = QVector<NavigationPlanPoint>;
 Q_DECLARE_METATYPE(NavigationPlan)
