@@ -13,6 +13,8 @@
 #include <QStringList>
 #include <atomic>
 
+class QXmlStreamAttributes;
+
 namespace tiv {
 namespace rpc {
 namespace configuration {
@@ -113,6 +115,13 @@ private:
     Item *find(const QString &name);
     const Item *find(unsigned int id) const;
     const Item *find(const QString &name) const;
+    enum LoadResult { Loaded, Refused, Malformed };
+    /// Under the lock: adds the items of `text` in document order. Refused: an item's name was empty or
+    /// taken (the items before it stay). Malformed: not well-formed, another root, or an element inside an item.
+    LoadResult readItems(const QByteArray &text);
+    /// Adds the item an element's attributes describe; an element without a usable id or name is skipped.
+    /// False when the item is refused.
+    bool takeItem(const QXmlStreamAttributes &attributes);
     /// Under the lock, without signal: refuses an empty or taken name.
     bool insertItem(const Item &item, const QString &sharedMemKey);
     void emitChangedUnlessBatch();
