@@ -1,6 +1,7 @@
 #include <QtTest>
 
 #include "faultpeers.h"
+#include "server/rawclient.h"
 #include "tivtest_processmemory.h"
 
 #include "tiv/rpc/tiv_rpc_Server.h"
@@ -77,7 +78,7 @@ public:
         return false;
     }
 
-    int fd() const { return m_fd; }
+    bool subscribe(quint32 channel) { return send(rawclient::registerChannel(channel)); }
 
 private:
     // Whole, unless the connection is gone or takes nothing for waitMs.
@@ -198,21 +199,25 @@ void tst_FaultsUnreadAnswers::deafCallerIsClosedAndMemoryReturns()
 
 void tst_FaultsUnreadAnswers::unsentBytesBeyondTheCapCloseWithALogLine_data()
 {
-    QTest::addColumn<int>("calls");
+    QTest::addColumn<bool>("topicValues");
+    QTest::addColumn<int>("count");
     QTest::addColumn<int>("size");
-    QTest::newRow("one answer beyond the cap") << 1 << int(2 * MiB);
-    QTest::newRow("answers adding up beyond the cap") << 64 << 64 * 1024;
+    QTest::newRow("one answer beyond the cap") << false << 1 << int(2 * MiB);
+    QTest::newRow("answers adding up beyond the cap") << false << 256 << 64 * 1024;
+    QTest::newRow("enqueued topic values adding up beyond the cap") << true << 256 << 64 * 1024;
 }
 
 void tst_FaultsUnreadAnswers::unsentBytesBeyondTheCapCloseWithALogLine()
 {
-    QFETCH(int, calls);
+    QFETCH(bool, topicValues);
+    QFETCH(int, count);
     QFETCH(int, size);
     tiv::rpc::Socket::setMaxUnsentBytes(MiB);
     Echo echo;
     tiv::rpc::Server server;
     server.setLocalIPCEnabled(false);
     server.setPort(0);
+    server.addEnqueuedTopic(QStringLiteral("values")); // the first topic: channel 0
     server.registerFunction(
         QStringLiteral("echo"),
         QSharedPointer<tiv::rpc::detail::RPCFunction<Echo, Primitive<QByteArray>, Primitive<QByteArray>>>::create(
@@ -223,14 +228,25 @@ void tst_FaultsUnreadAnswers::unsentBytesBeyondTheCapCloseWithALogLine()
 
     DeafCaller deaf;
     QVERIFY(deaf.connectTo(server.serverPort()));
-    // The calls are answered in this thread, so they are sent from another.
-    std::thread caller([&] {
-        for (int i = 0; i < calls && deaf.call(size); ++i) {
-        }
-    });
-    const bool closed = disconnected.wait(waitMs);
-    caller.join();
-    QVERIFY2(closed, "the caller that reads nothing is still connected");
+    bool closed = false;
+    if (topicValues) {
+        QSignalSpy subscribed(&server, &tiv::rpc::Server::registeredTopicListener);
+        QVERIFY(deaf.subscribe(0));
+        QVERIFY(!subscribed.isEmpty() || subscribed.wait(waitMs));
+        QCOMPARE(subscribed.first().at(0).toString(), QStringLiteral("values"));
+        for (int i = 0; i < count; ++i)
+            server.publishTopic(QStringLiteral("values"), QSharedPointer<Primitive<QByteArray>>::create(QByteArray(size, 'v')));
+        closed = !disconnected.isEmpty() || disconnected.wait(waitMs);
+    } else {
+        // The calls are answered in this thread, so they are sent from another.
+        std::thread caller([&] {
+            for (int i = 0; i < count && deaf.call(size); ++i) {
+            }
+        });
+        closed = !disconnected.isEmpty() || disconnected.wait(waitMs);
+        caller.join();
+    }
+    QVERIFY2(closed, "the peer that reads nothing is still connected");
 
     const QString expected = QStringLiteral("More than 1048576 bytes wait to be sent, connection closed");
     QTRY_VERIFY_WITH_TIMEOUT(std::any_of(log.cbegin(), log.cend(),
