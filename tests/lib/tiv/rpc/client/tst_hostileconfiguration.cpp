@@ -4,12 +4,11 @@
 #include "tivtest_configurationtext.h"
 #include "tivtest_processmemory.h"
 #include "tivtest_rawpeer.h"
+#include "../server/rawclient.h"
 
 #include "tiv/rpc/tiv_rpc_Client.h"
 #include "tiv/rpc/tiv_rpc_TopicListener.h"
 #include "tiv/rpc/tiv_rpc_serialization_Primitive.h"
-
-#include <QtEndian>
 
 #include <memory>
 
@@ -23,17 +22,10 @@ constexpr qint64 MiB = 1024 * 1024;
 const QByteArray clientName = "visitor";
 const QByteArray serverGreeting = "TIV RPC Server 100\n\r";
 
-QByteArray le32(quint32 value)
-{
-    QByteArray bytes(4, '\0');
-    qToLittleEndian(value, bytes.data());
-    return bytes;
-}
-
 // Greeting and configuration frame (type 0, little-endian body length, the text) as a server sends them.
 QByteArray greetingAndConfiguration(const QByteArray &text)
 {
-    return serverGreeting + tivtest::hex("00") + le32(quint32(text.size())) + text;
+    return serverGreeting + tivtest::hex("00") + rawclient::le32(quint32(text.size())) + text;
 }
 
 std::unique_ptr<Client> clientOf(const RawPeer &peer)
