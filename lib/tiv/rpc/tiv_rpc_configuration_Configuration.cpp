@@ -450,11 +450,19 @@ bool Configuration::takeItem(const QXmlStreamAttributes &attributes)
 
 bool Configuration::insertItem(const Item &item, const QString &sharedMemKey)
 {
-    if (item.name().isEmpty() || m_names.contains(item.name()))
+    const QString name = item.name();
+    if (name.isEmpty())
         return false;
-    m_names.insert(item.name(), item.id());
-    Item &stored = m_items[item.id()] = item;
-    stored.setSharedMemKey(sharedMemKey);
+    // One search per table: where the name would go, and the item placed straight behind the last id when
+    // ids ascend, as in every configuration a server writes.
+    const auto nameSlot = m_names.lowerBound(name);
+    if (nameSlot != m_names.end() && nameSlot.key() == name)
+        return false;
+    m_names.insert(nameSlot, name, item.id());
+    const auto stored = !m_items.isEmpty() && (m_items.cend() - 1).key() < item.id()
+                            ? m_items.insert(m_items.cend(), item.id(), item)
+                            : m_items.insert(item.id(), item);
+    stored->setSharedMemKey(sharedMemKey);
     return true;
 }
 
