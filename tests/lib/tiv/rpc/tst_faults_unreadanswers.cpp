@@ -1,7 +1,7 @@
 #include <QtTest>
 
 #include "faultpeers.h"
-#include "server/rawclient.h"
+#include "tivtest_bytes.h"
 #include "tivtest_processmemory.h"
 
 #include "tiv/rpc/tiv_rpc_Server.h"
@@ -78,7 +78,8 @@ public:
         return false;
     }
 
-    bool subscribe(quint32 channel) { return send(rawclient::registerChannel(channel)); }
+    /// Subscribes to channel 0: a register-channel frame with its id big-endian.
+    bool subscribeToFirstChannel() { return send(tivtest::hex("04 04 00 00 00 00 00 00 00")); }
 
 private:
     // Whole, unless the connection is gone or takes nothing for waitMs.
@@ -231,7 +232,7 @@ void tst_FaultsUnreadAnswers::unsentBytesBeyondTheCapCloseWithALogLine()
     bool closed = false;
     if (topicValues) {
         QSignalSpy subscribed(&server, &tiv::rpc::Server::registeredTopicListener);
-        QVERIFY(deaf.subscribe(0));
+        QVERIFY(deaf.subscribeToFirstChannel());
         QVERIFY(!subscribed.isEmpty() || subscribed.wait(waitMs));
         QCOMPARE(subscribed.first().at(0).toString(), QStringLiteral("values"));
         for (int i = 0; i < count; ++i)

@@ -4,11 +4,12 @@
 #include "tivtest_configurationtext.h"
 #include "tivtest_processmemory.h"
 #include "tivtest_rawpeer.h"
-#include "../server/rawclient.h"
 
 #include "tiv/rpc/tiv_rpc_Client.h"
 #include "tiv/rpc/tiv_rpc_TopicListener.h"
 #include "tiv/rpc/tiv_rpc_serialization_Primitive.h"
+
+#include <QtEndian>
 
 #include <memory>
 
@@ -25,7 +26,9 @@ const QByteArray serverGreeting = "TIV RPC Server 100\n\r";
 // Greeting and configuration frame (type 0, little-endian body length, the text) as a server sends them.
 QByteArray greetingAndConfiguration(const QByteArray &text)
 {
-    return serverGreeting + tivtest::hex("00") + rawclient::le32(quint32(text.size())) + text;
+    QByteArray length(4, '\0');
+    qToLittleEndian(quint32(text.size()), length.data());
+    return serverGreeting + tivtest::hex("00") + length + text;
 }
 
 std::unique_ptr<Client> clientOf(const RawPeer &peer)
