@@ -87,6 +87,8 @@ void tst_HostileConfiguration::deepNestingIsABadConfiguration()
     for (const QList<QVariant> &line : qAsConst(log))
         reported = reported || (line.at(0).toString() == "Client error decoding configuration" && line.at(1).toInt() == 0);
     QVERIFY2(reported, "no level-0 line about the configuration");
+    // A time-out after the transport came up reports twice: the time-out, then the closed connection.
+    QTRY_COMPARE_WITH_TIMEOUT(disconnected.count(), 2, waitMs);
 
     // The same engine connects to a well-behaved server afterwards.
     RawPeer wellBehaved;
