@@ -190,6 +190,8 @@ void tst_FaultsUnreadAnswers::deafCallerIsClosedAndMemoryReturns()
     QVERIFY(deaf.call(firstSize));
     QVERIFY2(deaf.callUntilClosed(size, pauseMs), "the caller that reads nothing is still connected");
 
+    // Calls that arrived before the close are still worked off; this one waits behind them.
+    monitor->setMsTimeout(waitMs);
     QVERIFY(echoes(*monitor, QByteArray(64 * 1024, 'm')));
     // The answers that waited are gone with their connection.
     QTRY_VERIFY2_WITH_TIMEOUT(tivtest::processMemory(pid, "VmRSS") < before + 16 * MiB,
