@@ -103,8 +103,9 @@ public:
 
     /// The XML text (UTF-8) of every channel's name, id, flags and key; subscribers and values are not part of it.
     QByteArray save() const;
-    /// Replaces the whole content with the channels of `text`. On false the configuration holds
-    /// the channels read before the fault and nothing is emitted.
+    /// Replaces the whole content with the channels of `text`, read in one streaming pass. On false nothing
+    /// is emitted; the configuration holds the channels read before an item with an empty or taken name, or
+    /// none when the text is not well-formed, has another root or holds an element inside an item.
     bool load(const QByteArray &text);
 
 signals:
