@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD_DIR=${BUILD_DIR:-build}
-programs=(bench_rpc_roundtrip bench_topic_throughput bench_topic_latest bench_topic_fanout bench_payload_codec)
+programs=(bench_rpc_roundtrip bench_topic_throughput bench_topic_latest bench_topic_fanout bench_config_load bench_payload_codec)
 # The application's benchmarks: every other bench/bench_*.cpp.
 for source in bench/bench_*.cpp; do
   program=$(basename "$source" .cpp)

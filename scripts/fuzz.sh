@@ -4,7 +4,8 @@
 #
 # usage: scripts/fuzz.sh [seconds per target, default 60] [target...]
 #   targets: clientframes serverconnection payloads configuration (default: all)
-# Environment: FUZZ_BUILD_DIR (default build-libfuzzer), FUZZ_MAX_LEN (default 65536 bytes per input).
+# Environment: FUZZ_BUILD_DIR (default build-libfuzzer), FUZZ_MAX_LEN (bytes per input for every target;
+# by default 8 MiB for configuration, whose faults lie in deep nesting and many items, and 64 KiB for the others).
 #
 # Each target starts from its seed corpus in tests/fuzz/corpus/<target>/ and grows a working corpus in
 # <build dir>/fuzz-corpus/<target>/ (the seeds in the source tree stay as they are). An input that crashes,
@@ -24,7 +25,15 @@ if ! [[ "$seconds" =~ ^[0-9]+$ ]] || [ "$seconds" -eq 0 ]; then
 fi
 
 build_dir=${FUZZ_BUILD_DIR:-build-libfuzzer}
-max_len=${FUZZ_MAX_LEN:-65536}
+max_len_of() {
+  if [ -n "${FUZZ_MAX_LEN:-}" ]; then
+    echo "$FUZZ_MAX_LEN"
+  elif [ "$1" = configuration ]; then
+    echo 8388608
+  else
+    echo 65536
+  fi
+}
 export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/ccache}
 
 # Everything is instrumented for coverage; only the fuzz executables link libFuzzer's main.
@@ -44,7 +53,7 @@ for target in "${targets[@]}"; do
   findings="$build_dir/fuzz-findings/$target"
   mkdir -p "$corpus" "$findings"
   echo "=== fuzzing $target for ${seconds}s"
-  "$build_dir/tests/fuzz/fuzz_$target" -max_total_time="$seconds" -max_len="$max_len" -timeout=20 \
+  "$build_dir/tests/fuzz/fuzz_$target" -max_total_time="$seconds" -max_len="$(max_len_of "$target")" -timeout=20 \
     -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$findings/" \
     "$corpus" "tests/fuzz/corpus/$target" || failed+=("$target")
 done

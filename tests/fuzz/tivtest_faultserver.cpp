@@ -2,8 +2,8 @@
 // and watch its memory while their clients misbehave.
 //
 // usage: tivtest_faultserver [--port N] [--no-local]
-// Prints "listening <port>" once it listens (port 0 picks a free one) and ends when its standard input closes,
-// so it never outlives the test that started it.
+// Prints "listening <port>" once it listens (port 0 picks a free one) and its level-0 log lines to standard
+// error, and ends when its standard input closes, so it never outlives the test that started it.
 //
 // Topics: "values" (enqueued), "latest" (latest value), "kept" (permanent).
 // Functions: "echo" (a byte array back), "heap" (bytes the process holds on its heap, as a double).
@@ -110,6 +110,11 @@ int main(int argc, char **argv)
         QSharedPointer<tiv::rpc::detail::RPCFunction<Functions, Primitive<int>, Primitive<double>>>::create(
             &functions, &Functions::heap));
 
+    // Level-0 lines tell why the server closed a connection; they go to the test's log.
+    QObject::connect(&server, &tiv::rpc::Server::log, [](const QString &message, int level) {
+        if (level == 0)
+            std::fprintf(stderr, "tivtest_faultserver: %s\n", qPrintable(message));
+    });
     if (!server.listen(true)) {
         std::fprintf(stderr, "tivtest_faultserver: cannot listen\n");
         return 1;

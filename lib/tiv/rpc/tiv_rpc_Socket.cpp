@@ -11,6 +11,10 @@
 #include <exception>
 #include <utility>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #ifdef Q_OS_LINUX
 #include <cerrno>
 #include <linux/sockios.h>
@@ -43,6 +47,27 @@ constexpr int maxWriteVectors = 256;
 // notification then tells when the kernel takes more. It fits the buffer chunk the device keeps.
 constexpr qint64 leadingPieceSize = 4096;
 #endif
+
+std::atomic<qint64> s_maxUnsentBytes{Socket::defaultMaxUnsentBytes};
+// Dropping at least this much unsent data hands the freed memory back to the system.
+constexpr qint64 returnMemoryAbove = 1024 * 1024;
+
+// The allocator keeps freed memory that lies below memory still in use; a dropped backlog of answers leaves
+// megabytes of it, which would otherwise stay with the process for good.
+void returnFreedMemory()
+{
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
+}
+
+qint64 chunkBytes(const QList<QByteArray> &chunks)
+{
+    qint64 bytes = 0;
+    for (const QByteArray &chunk : chunks)
+        bytes += chunk.size();
+    return bytes;
+}
 } // namespace
 
 SendMessageEvent::SendMessageEvent(QEvent::Type type, const QByteArray &message)
@@ -51,6 +76,16 @@ SendMessageEvent::SendMessageEvent(QEvent::Type type, const QByteArray &message)
 }
 
 SendMessageEvent::~SendMessageEvent() = default;
+
+qint64 Socket::maxUnsentBytes()
+{
+    return s_maxUnsentBytes.load(std::memory_order_relaxed);
+}
+
+void Socket::setMaxUnsentBytes(qint64 bytes)
+{
+    s_maxUnsentBytes.store(bytes, std::memory_order_relaxed);
+}
 
 quint16 Socket::Id::getNext()
 {
@@ -168,6 +203,11 @@ void Socket::closeSocket()
     }
     const bool wasEstablished = m_established;
     m_established = false;
+    qint64 dropped = held->bytesToWrite() + m_unsentBytes;
+    {
+        QMutexLocker lock(&m_queueLock);
+        dropped += m_queuedBytes;
+    }
     // A body under way and the bytes the kernel has not taken belong to this connection.
     resetReader();
     dropUnsent();
@@ -183,6 +223,8 @@ void Socket::closeSocket()
     held->deleteLater();
     // Frames queued for this connection carry its channel ids; they must not reach the next one.
     dropWaitingFrames();
+    if (dropped >= returnMemoryAbove)
+        returnFreedMemory();
     emit stateChanged(QAbstractSocket::UnconnectedState);
     if (wasEstablished)
         emit disconnected();
@@ -256,6 +298,8 @@ void Socket::publishTopic(quint32 channel, const QByteArray &header, const QByte
                           bool enqueued)
 {
     QMutexLocker lock(&m_queueLock);
+    if (m_queueOverflow)
+        return; // the connection is about to close
     if (!m_flushScheduled) {
         m_flushScheduled = true;
         QCoreApplication::postEvent(this, new QEvent(TopicEventType));
@@ -265,12 +309,27 @@ void Socket::publishTopic(quint32 channel, const QByteArray &header, const QByte
         m_channelOrder.append(channel);
         queue = m_sendQueues.insert(channel, QList<QByteArray>());
     }
-    if (!enqueued)
+    if (!enqueued) {
+        removeQueuedBytes(*queue);
         queue->clear();
+    }
+    const qint64 frameBytes = qint64(header.size()) + info.size() + data.size();
+    if (m_queuedBytes + m_handedBytes.load() + frameBytes > maxUnsentBytes()) {
+        // Closing belongs to the socket's thread: its next flush step does it.
+        m_queueOverflow = true;
+        QCoreApplication::postEvent(this, new QEvent(TopicEventType));
+        return;
+    }
+    m_queuedBytes += frameBytes;
     queue->append(header);
     if (!info.isEmpty())
         queue->append(info);
     queue->append(data);
+}
+
+void Socket::removeQueuedBytes(const QList<QByteArray> &chunks)
+{
+    m_queuedBytes -= chunkBytes(chunks);
 }
 
 qint64 Socket::untakenBytes() const
@@ -289,6 +348,13 @@ qint64 Socket::untakenBytes() const
 
 void Socket::topicEvent()
 {
+    bool overflow = false;
+    {
+        QMutexLocker lock(&m_queueLock);
+        overflow = std::exchange(m_queueOverflow, false);
+    }
+    if (overflow)
+        closeOverUnsentCap();
     if (m_device && (m_device->bytesToWrite() > 0 || !m_unsent.isEmpty())) {
         // Compared with the last look, not the least seen: an answer written meanwhile adds bytes, and what
         // drains after it is progress all the same.
@@ -322,6 +388,7 @@ void Socket::topicEvent()
         }
         const quint32 channel = m_channelOrder.takeFirst();
         chunks = m_sendQueues.take(channel);
+        removeQueuedBytes(chunks);
         if (m_channelOrder.isEmpty())
             m_flushScheduled = false;
         else
@@ -334,9 +401,9 @@ void Socket::topicEvent()
 void Socket::writeChunks(const QList<QByteArray> &chunks)
 {
     m_unsent += chunks;
-    for (const QByteArray &chunk : chunks)
-        m_unsentBytes += chunk.size();
+    m_unsentBytes += chunkBytes(chunks);
     pushUnsent();
+    updateHandedBytes();
 }
 
 void Socket::pushUnsent()
@@ -417,6 +484,32 @@ void Socket::dropUnsent()
     m_unsent.clear();
     m_unsentOffset = 0;
     m_unsentBytes = 0;
+    updateHandedBytes();
+}
+
+void Socket::updateHandedBytes()
+{
+    m_handedBytes = m_device ? m_device->bytesToWrite() + m_unsentBytes : 0;
+}
+
+bool Socket::exceedsUnsentCap(qint64 extra)
+{
+    QMutexLocker lock(&m_queueLock);
+    return m_queuedBytes + m_device->bytesToWrite() + m_unsentBytes + extra > maxUnsentBytes();
+}
+
+void Socket::closeOverUnsentCap()
+{
+    if (!m_device)
+        return;
+    emit log(QStringLiteral("More than %1 bytes wait to be sent, connection closed").arg(maxUnsentBytes()), 0);
+    closeSocket();
+}
+
+void Socket::watchSendProgress()
+{
+    if (m_device && (m_device->bytesToWrite() > 0 || !m_unsent.isEmpty()) && !m_flushRetryTimer->isActive())
+        m_flushRetryTimer->start();
 }
 
 void Socket::dropWaitingFrames()
@@ -424,12 +517,14 @@ void Socket::dropWaitingFrames()
     // The scheduled flag stays: the flush step under way clears it when it finds nothing to write.
     QMutexLocker lock(&m_queueLock);
     clearQueues();
+    m_queueOverflow = false;
 }
 
 void Socket::clearQueues()
 {
     m_sendQueues.clear();
     m_channelOrder.clear();
+    m_queuedBytes = 0;
 }
 
 void Socket::customEvent(QEvent *event)
@@ -446,13 +541,17 @@ void Socket::writeNow(const QByteArray &bytes)
 {
     if (!m_device)
         return;
-    // Frames the kernel has not taken yet go first.
-    if (!m_unsent.isEmpty()) {
-        m_unsent.append(bytes);
-        m_unsentBytes += bytes.size();
+    if (exceedsUnsentCap(bytes.size())) {
+        closeOverUnsentCap();
         return;
     }
-    m_device->write(bytes);
+    m_unsent.append(bytes);
+    m_unsentBytes += bytes.size();
+    // Bytes the kernel has not taken yet go first; the device's written signal pushes the rest on.
+    if (m_device->bytesToWrite() == 0)
+        pushUnsent();
+    updateHandedBytes();
+    watchSendProgress();
 }
 
 void Socket::readFrames()
@@ -671,11 +770,15 @@ void Socket::reportError(QAbstractSocket::SocketError socketError)
 
 void Socket::on_device_bytesWritten()
 {
-    if (sender() != m_device || m_device->bytesToWrite() > 0)
+    if (sender() != m_device)
+        return;
+    updateHandedBytes();
+    if (m_device->bytesToWrite() > 0)
         return;
     // The kernel took the device's piece: it may take more of what waits.
     if (!m_unsent.isEmpty()) {
         pushUnsent();
+        updateHandedBytes();
         if (!m_unsent.isEmpty())
             return;
     }

@@ -13,6 +13,8 @@
 #include <QString>
 #include <QTimer>
 
+#include <atomic>
+
 class QIODevice;
 class QTcpSocket;
 
@@ -42,6 +44,13 @@ public:
     static constexpr QEvent::Type TopicEventType = QEvent::Type(1100);
 
     enum ReaderState { AwaitingGreeting = 0, AwaitingHeader = 1, AwaitingBody = 2 };
+
+    /// Bytes one connection may hold that its peer has not taken (waiting frames, answers, greetings);
+    /// a connection that would hold more is closed with a log line at level 0.
+    static constexpr qint64 defaultMaxUnsentBytes = 64 * 1024 * 1024;
+    /// Process-wide; sockets in every thread see the latest value.
+    static qint64 maxUnsentBytes();
+    static void setMaxUnsentBytes(qint64 bytes);
 
     /// Process-wide source of local socket ids: 1 to 65535, then 1 again (never 0).
     class Id
@@ -104,8 +113,8 @@ protected:
     void setReaderState(int state);
     void setLocalSocketId(quint16 id);
 
-    /// Writes bytes at once, bypassing the send queues (behind frames the kernel has not taken yet);
-    /// dropped without a device.
+    /// Writes bytes ahead of the send queues (behind frames the kernel has not taken yet), under the same
+    /// bounds as topic frames: the send time-out and the cap on unsent bytes. Dropped without a device.
     void writeNow(const QByteArray &bytes);
 
     /// Reads what has arrived while the reader awaits headers or bodies: complete frames go to the handlers,
@@ -143,6 +152,14 @@ private:
     /// Where the descriptor cannot be used, everything goes through the device.
     void pushUnsent();
     void dropUnsent();
+    /// Publishes what the device and the unsent chunks hold, for the cap checks of other threads.
+    void updateHandedBytes();
+    /// Whether holding `extra` more bytes would pass the cap.
+    bool exceedsUnsentCap(qint64 extra);
+    void closeOverUnsentCap();
+    /// While handed bytes wait, the retry timer keeps looking at their progress, so that a peer that takes
+    /// nothing is closed after the send time-out whatever waits.
+    void watchSendProgress();
     bool readHeader();
     bool readBody();
     /// The buffer of a body of this length before any of it has arrived.
@@ -156,6 +173,7 @@ private:
     void dropWaitingFrames();
     // Callers hold the queue lock.
     void clearQueues();
+    void removeQueuedBytes(const QList<QByteArray> &chunks);
 
     /// The parts of a body, read one after the other; a topic body is split so that its value gets an array
     /// of its own without a copy.
@@ -186,12 +204,17 @@ private:
     QMap<quint32, QList<QByteArray>> m_sendQueues;
     QList<quint32> m_channelOrder;
     bool m_flushScheduled = false;
+    qint64 m_queuedBytes = 0;
+    // Set where a publisher in another thread found the cap passed; the socket's thread closes the connection.
+    bool m_queueOverflow = false;
 
     // Written frames the kernel has not taken yet, uncopied; the first is taken up to the offset. Only the
     // socket's thread touches them.
     QList<QByteArray> m_unsent;
     qint64 m_unsentOffset = 0;
     qint64 m_unsentBytes = 0;
+    // m_unsentBytes and the device's unwritten bytes, as last seen by the socket's thread.
+    std::atomic<qint64> m_handedBytes{0};
 
     // Send time-out: counts time without progress, i.e. while the unwritten byte count does not go down.
     QElapsedTimer m_blockedSince;

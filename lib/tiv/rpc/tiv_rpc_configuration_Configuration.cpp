@@ -4,6 +4,7 @@
 
 #include <QDomDocument>
 #include <QMutexLocker>
+#include <QXmlStreamReader>
 
 namespace tiv {
 namespace rpc {
@@ -33,9 +34,11 @@ QString nameWithTwinSuffix(unsigned int id, const QString &name)
     return name;
 }
 
-bool flagAttribute(const QDomElement &element, const QString &attribute)
+bool flagAttribute(const QXmlStreamAttributes &attributes, const QString &attribute)
 {
-    return element.attribute(attribute, QStringLiteral("false")).trimmed().toLower() == trueText;
+    // Missing reads as false; most flags are, so only present ones cost a string.
+    const QStringRef value = attributes.value(attribute);
+    return !value.isEmpty() && value.trimmed().toString().toLower() == trueText;
 }
 
 QByteArray unknownChannelData(ClientInfo *publisher)
@@ -389,39 +392,77 @@ bool Configuration::load(const QByteArray &text)
         QMutexLocker locker(&m_mutex);
         m_items.clear();
         m_names.clear();
-
-        QDomDocument document;
-        if (!document.setContent(text))
+        switch (readItems(text)) {
+        case Loaded:
+            break;
+        case Refused:
             return false;
-        const QDomElement root = document.documentElement();
-        if (root.tagName() != rootTag)
+        case Malformed:
+            m_items.clear();
+            m_names.clear();
             return false;
-
-        for (QDomNode node = root.firstChild(); !node.isNull(); node = node.nextSibling()) {
-            const QDomElement element = node.toElement();
-            if (element.isNull() || !element.hasAttribute(idAttribute) || !element.hasAttribute(nameAttribute))
-                continue;
-            bool isNumber = false;
-            const unsigned int id = element.attribute(idAttribute).toUInt(&isNumber, 10);
-            if (!isNumber)
-                continue;
-            const Item item(id, element.attribute(nameAttribute), flagAttribute(element, serverOnlyAttribute),
-                            flagAttribute(element, permanentAttribute), flagAttribute(element, enqueuedAttribute));
-            if (!insertItem(item, element.attribute(sharedMemKeyAttribute)))
-                return false;
         }
     }
     emit changed();
     return true;
 }
 
+Configuration::LoadResult Configuration::readItems(const QByteArray &text)
+{
+    // One pass over the text, without recursion and without a document tree: a peer's nesting costs neither
+    // stack nor time, and memory grows only with the items kept.
+    QXmlStreamReader reader(text);
+    reader.setNamespaceProcessing(false);
+    int depth = 0;
+    while (!reader.atEnd()) {
+        switch (reader.readNext()) {
+        case QXmlStreamReader::StartElement:
+            ++depth;
+            if (depth == 1 && reader.qualifiedName() != rootTag)
+                return Malformed;
+            if (depth > 2) // the format has items in the root, nothing inside an item
+                return Malformed;
+            if (depth == 2 && !takeItem(reader.attributes()))
+                return Refused;
+            break;
+        case QXmlStreamReader::EndElement:
+            --depth;
+            break;
+        default:
+            break;
+        }
+    }
+    return reader.hasError() ? Malformed : Loaded;
+}
+
+bool Configuration::takeItem(const QXmlStreamAttributes &attributes)
+{
+    if (!attributes.hasAttribute(idAttribute) || !attributes.hasAttribute(nameAttribute))
+        return true;
+    bool isNumber = false;
+    const unsigned int id = attributes.value(idAttribute).toUInt(&isNumber, 10);
+    if (!isNumber)
+        return true;
+    const Item item(id, attributes.value(nameAttribute).toString(), flagAttribute(attributes, serverOnlyAttribute),
+                    flagAttribute(attributes, permanentAttribute), flagAttribute(attributes, enqueuedAttribute));
+    return insertItem(item, attributes.value(sharedMemKeyAttribute).toString());
+}
+
 bool Configuration::insertItem(const Item &item, const QString &sharedMemKey)
 {
-    if (item.name().isEmpty() || m_names.contains(item.name()))
+    const QString name = item.name();
+    if (name.isEmpty())
         return false;
-    m_names.insert(item.name(), item.id());
-    Item &stored = m_items[item.id()] = item;
-    stored.setSharedMemKey(sharedMemKey);
+    // One search per table: where the name would go, and the item placed straight behind the last id when
+    // ids ascend, as in every configuration a server writes.
+    const auto nameSlot = m_names.lowerBound(name);
+    if (nameSlot != m_names.end() && nameSlot.key() == name)
+        return false;
+    m_names.insert(nameSlot, name, item.id());
+    const auto stored = !m_items.isEmpty() && (m_items.cend() - 1).key() < item.id()
+                            ? m_items.insert(m_items.cend(), item.id(), item)
+                            : m_items.insert(item.id(), item);
+    stored->setSharedMemKey(sharedMemKey);
     return true;
 }
 

@@ -13,6 +13,8 @@
 #include <QStringList>
 #include <atomic>
 
+class QXmlStreamAttributes;
+
 namespace tiv {
 namespace rpc {
 namespace configuration {
@@ -101,8 +103,9 @@ public:
 
     /// The XML text (UTF-8) of every channel's name, id, flags and key; subscribers and values are not part of it.
     QByteArray save() const;
-    /// Replaces the whole content with the channels of `text`. On false the configuration holds
-    /// the channels read before the fault and nothing is emitted.
+    /// Replaces the whole content with the channels of `text`, read in one streaming pass. On false nothing
+    /// is emitted; the configuration holds the channels read before an item with an empty or taken name, or
+    /// none when the text is not well-formed, has another root or holds an element inside an item.
     bool load(const QByteArray &text);
 
 signals:
@@ -113,6 +116,13 @@ private:
     Item *find(const QString &name);
     const Item *find(unsigned int id) const;
     const Item *find(const QString &name) const;
+    enum LoadResult { Loaded, Refused, Malformed };
+    /// Under the lock: adds the items of `text` in document order. Refused: an item's name was empty or
+    /// taken (the items before it stay). Malformed: not well-formed, another root, or an element inside an item.
+    LoadResult readItems(const QByteArray &text);
+    /// Adds the item an element's attributes describe; an element without a usable id or name is skipped.
+    /// False when the item is refused.
+    bool takeItem(const QXmlStreamAttributes &attributes);
     /// Under the lock, without signal: refuses an empty or taken name.
     bool insertItem(const Item &item, const QString &sharedMemKey);
     void emitChangedUnlessBatch();

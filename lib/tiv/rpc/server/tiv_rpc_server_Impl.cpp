@@ -12,6 +12,12 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 
+#include <limits>
+
+#ifdef Q_OS_UNIX
+#include <sys/socket.h>
+#endif
+
 namespace tiv {
 namespace rpc {
 namespace server {
@@ -20,6 +26,19 @@ namespace {
 constexpr int defaultPort = 9280;
 // A live server answers a connection attempt at once; this only bounds a server that is stuck.
 constexpr int staleProbeTimeoutMs = 1000;
+
+// Qt listens with a backlog of 50: a burst of connections beyond it loses its SYNs, which clients send again
+// only a second later. Listening again on the descriptor asks for more; the system cuts a larger request down
+// to its own maximum.
+void takeSystemMaximumBacklog(qintptr descriptor)
+{
+#ifdef Q_OS_UNIX
+    if (descriptor >= 0)
+        ::listen(int(descriptor), std::numeric_limits<int>::max());
+#else
+    Q_UNUSED(descriptor);
+#endif
+}
 
 QByteArray serialized(const ClientInfo &info)
 {
@@ -108,6 +127,7 @@ void Impl::listen(const ListenEvent &request)
         emit numClientsConnectedChanged(0);
         return;
     }
+    takeSystemMaximumBacklog(m_tcpServer->socketDescriptor());
     // Named after the port really bound, so a server started on port 0 can be found by its port.
     if (request.localIPCEnabled
         && !listenLocally(QStringLiteral("__TIV__RPC__%1__").arg(m_tcpServer->serverPort()))) {
@@ -116,6 +136,8 @@ void Impl::listen(const ListenEvent &request)
         emit numClientsConnectedChanged(0);
         return;
     }
+    if (request.localIPCEnabled)
+        takeSystemMaximumBacklog(m_localServer->socketDescriptor());
     m_serverPort = m_tcpServer->serverPort();
     m_listening = true;
     emit listening();

@@ -76,6 +76,7 @@ public:
     void resume() { ::kill(pid_t(m_process->processId()), SIGCONT); }
 
     quint16 port() const { return m_port; }
+    qint64 processId() const { return m_process ? m_process->processId() : 0; }
 
 private:
     std::unique_ptr<QProcess> m_process;

@@ -1,5 +1,7 @@
 #include <QtTest>
 
+#include "tivtest_configurationtext.h"
+
 #include "tiv/rpc/tiv_rpc_Exception.h"
 #include "tiv/rpc/tiv_rpc_configuration_Configuration.h"
 
@@ -50,6 +52,15 @@ QByteArray document(const char *items)
     return QByteArray("<configuration>\n") + items + "</configuration>\n";
 }
 
+// `depth` elements, each inside the one before, inside an item.
+QByteArray nestedInsideAnItem(int depth)
+{
+    return document(" <item id=\"1\" name=\"a\"/>\n <item id=\"2\" name=\"b\">")
+               .replace("</configuration>\n",
+                        QByteArray("<x>").repeated(depth) + QByteArray("</x>").repeated(depth)
+                            + "</item>\n</configuration>\n");
+}
+
 using Attributes = QMap<QString, QString>;
 
 // The attributes of every child element of the saved document, in document order.
@@ -98,6 +109,7 @@ private slots:
     void saveOneItemLineByLine();
     void save_data();
     void save();
+    void loadManyItems();
     void saveLoadRoundTrip();
 
     void nextIdCountsFromZero();
@@ -165,8 +177,18 @@ void tst_Configuration::load_data()
     QTest::newRow("comments and text skipped")
         << document(" <!-- topics -->\n text\n <item id=\"3\" name=\"x\"/>\n") << true << QStringList{"3 x"}
         << QStringList{"x=3"};
-    QTest::newRow("nested elements not walked") << document(" <group><item id=\"3\" name=\"x\"/></group>\n") << true
-                                                << QStringList() << QStringList();
+    // The format holds items in the root and nothing inside an item: anything deeper is a bad configuration.
+    QTest::newRow("element inside an item") << document(" <group><item id=\"3\" name=\"x\"/></group>\n") << false
+                                            << QStringList() << QStringList();
+    QTest::newRow("element inside an item after good items") << nestedInsideAnItem(1) << false << QStringList()
+                                                             << QStringList();
+    QTest::newRow("100 000 elements nested inside an item") << nestedInsideAnItem(100000) << false
+                                                            << QStringList() << QStringList();
+    QTest::newRow("items nested 100 000 deep") << tivtest::nestedItemsConfiguration(100000) << false
+                                               << QStringList() << QStringList();
+    QTest::newRow("100 000 elements nested and never closed")
+        << QByteArray("<configuration><item id=\"1\" name=\"a\">") + QByteArray("<x>").repeated(100000) << false
+        << QStringList() << QStringList();
     QTest::newRow("escaped name") << document(" <item id=\"1\" name=\"a&amp;b&lt;c&quot;\"/>\n") << true
                                   << QStringList{"1 a&b<c\""} << QStringList{"a&b<c\"=1"};
     QTest::newRow("capital C root") << QByteArray("<Configuration>\n <item id=\"0\" name=\"a\"/>\n</Configuration>\n")
@@ -291,6 +313,28 @@ void tst_Configuration::save()
     QVERIFY(lines.last().isEmpty());
     for (int i = 1; i <= expected.size(); ++i)
         QVERIFY2(lines.at(i).startsWith(" <item ") && lines.at(i).endsWith("/>"), lines.at(i));
+}
+
+void tst_Configuration::loadManyItems()
+{
+    const int count = 100000;
+    Configuration config;
+    QSignalSpy changed(&config, &Configuration::changed);
+    QVERIFY(config.load(tivtest::manyItemsConfiguration(count)));
+    QCOMPARE(changed.count(), 1);
+
+    const QList<unsigned int> ids = config.ids();
+    QCOMPARE(ids.size(), count);
+    QCOMPARE(ids.first(), 0u);
+    QCOMPARE(ids.last(), unsigned(count - 1));
+    QCOMPARE(config.names().size(), count);
+    for (int i : {0, 1, 2, 3, 49999, count - 1}) {
+        const Item item = config.item(QStringLiteral("t%1").arg(i));
+        QCOMPARE(item.id(), unsigned(i));
+        QCOMPARE(item.isPermanent(), i % 3 == 0);
+        QVERIFY(!item.isServerOnly());
+        QVERIFY(!item.isEnqueued());
+    }
 }
 
 void tst_Configuration::saveLoadRoundTrip()
