@@ -16,6 +16,19 @@
 
 using apptest::jsonTopic;
 
+namespace {
+
+// What a robot link always reads: pose, battery, lamps, and the JSON streams: corridor 1, persons 2, log
+// answers 4, plan 32, drawings 34, cost map 36.
+QStringList linkTopics()
+{
+    return {QStringLiteral("pose"), QStringLiteral("battery"), QStringLiteral("set_digital_output_array"),
+            QStringLiteral("smartdockingvis"), jsonTopic(1), jsonTopic(2), jsonTopic(4), jsonTopic(32), jsonTopic(34),
+            jsonTopic(36)};
+}
+
+} // namespace
+
 class tst_Robot : public QObject
 {
     Q_OBJECT
@@ -65,20 +78,16 @@ void tst_Robot::cleanup()
 Robot* tst_Robot::connectedRobot()
 {
     Robot* robot = m_app->addConnectedRobot(7, m_peer->address());
-    // The pose reader subscribes last among the data the robot link always reads.
-    [&] { QTRY_VERIFY(m_subscriptions->has(QStringLiteral("pose"))); }();
+    // The readers subscribe in no fixed order: a value published before its topic is subscribed is lost.
+    for (const QString& topic : linkTopics())
+        [&] { QTRY_VERIFY2(m_subscriptions->has(topic), qPrintable(topic)); }();
     return robot;
 }
 
 void tst_Robot::subscribesTheLinksTopics()
 {
-    connectedRobot();
-    // Pose, battery, lamps, and the JSON streams: corridor 1, persons 2, log answers 4, plan 32, drawings 34,
-    // cost map 36.
-    const QStringList topics = {QStringLiteral("pose"), QStringLiteral("battery"),
-                                QStringLiteral("set_digital_output_array"), QStringLiteral("smartdockingvis"),
-                                jsonTopic(1), jsonTopic(2), jsonTopic(4), jsonTopic(32), jsonTopic(34), jsonTopic(36)};
-    for (const QString& topic : topics)
+    m_app->addConnectedRobot(7, m_peer->address());
+    for (const QString& topic : linkTopics())
         QTRY_VERIFY2(m_subscriptions->has(topic), qPrintable(topic));
     QVERIFY(!m_subscriptions->has(QStringLiteral("scan0")));
     QVERIFY(!m_subscriptions->has(QStringLiteral("image0")));
