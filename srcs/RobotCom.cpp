@@ -184,9 +184,11 @@ void RobotCom::setAddress(const QString& address)
     if (address == m_address)
         return;
     qDebug().noquote().nospace() << "Disconnected from " << m_address;
+    // The old connection's closed event may be queued already or still on its way from the socket; either way
+    // it must not start a reconnect.
+    m_staleCloses = m_com->isConnected() ? 1 : 0;
     m_com->disconnectFromServer();
     reconnectTimer->stop();
-    // The closed event of the old connection is queued by now; it must not start a reconnect.
     deliverStaleConnectionEvents();
     m_address = address;
     if (m_address.isEmpty())
@@ -257,6 +259,8 @@ KorvellaSmartLog* RobotCom::log() const
 
 void RobotCom::setConnected()
 {
+    // The old connection closed before this one came up, in the worker's order.
+    m_staleCloses = 0;
     emit connected();
     qDebug().noquote().nospace() << "Connected to " << m_address;
 }
@@ -272,7 +276,10 @@ void RobotCom::setDisconnected()
 {
     emit disconnected();
     qDebug().noquote().nospace() << "Disconnected";
-    if (m_address.isEmpty() || m_deliveringStaleEvents)
+    const bool stale = m_deliveringStaleEvents || m_staleCloses > 0;
+    if (m_staleCloses > 0)
+        --m_staleCloses;
+    if (m_address.isEmpty() || stale)
         return;
     qDebug().noquote().nospace() << "Start auto reconnect";
     reconnectTimer->start();

@@ -201,6 +201,8 @@ private:
     bool m_costMapEnabled = false;
     // Set while the events of the connection an address change has just closed are delivered.
     bool m_deliveringStaleEvents = false;
+    // Closed events still to come from the connection that the last address change closed.
+    int m_staleCloses = 0;
     int m_robotId;
     QString debugLineName;
 };
