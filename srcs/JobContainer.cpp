@@ -121,16 +121,42 @@ void JobContainer::load(const QByteArray& data)
         else
             removedIds.append(it.key());
     }
+    // Both walks go through the table once in ascending id, so a large document costs linear time; the row
+    // mapping is rebuilt once for the whole document.
+    int row = 0;
+    auto existing = jobs.cbegin();
     for (auto it = newJobs.begin(); it != newJobs.end();) {
-        if (jobs.contains(it.key())) {
+        const int id = it.key();
+        if (jobs.contains(id)) {
             ++it;
             continue;
         }
-        addJob(it.value());
+        while (existing != jobs.cend() && existing.key() < id) {
+            ++existing;
+            ++row;
+        }
+        insertJob(row, it.value());
+        existing = ++jobs.constFind(id);
+        ++row;
         it = newJobs.erase(it);
     }
-    for (int id : qAsConst(removedIds))
-        removeJob(id);
+    row = 0;
+    auto removed = removedIds.cbegin();
+    for (auto it = jobs.begin(); it != jobs.end() && removed != removedIds.cend();) {
+        if (it.key() != *removed) {
+            ++it;
+            ++row;
+            continue;
+        }
+        qDebug().noquote().nospace() << "removeJob " << it.key();
+        beginRemoveRows(QModelIndex(), row, row);
+        delete it.value();
+        it = jobs.erase(it);
+        endRemoveRows();
+        emit countChanged();
+        ++removed;
+    }
+    rebuildId2RowMapping();
     qDeleteAll(newJobs);
 }
 
@@ -155,15 +181,19 @@ void JobContainer::addJob(Job* job)
         emit countChanged();
         return;
     }
-    const int row = rowWhenAddingId(id);
+    insertJob(rowWhenAddingId(id), job);
+    rebuildId2RowMapping();
+}
+
+void JobContainer::insertJob(int row, Job* job)
+{
     beginInsertRows(QModelIndex(), row, row);
     QQmlEngine::setObjectOwnership(job, QQmlEngine::CppOwnership);
-    jobs.insert(id, job);
+    jobs.insert(job->jobId(), job);
     for (auto signal : {&Job::jobIdChanged, &Job::robotIdChanged, &Job::jobTypeChanged, &Job::jobErrorChanged,
                         &Job::jobStateChanged, &Job::jobPropertiesChanged})
         connect(job, signal, this, &JobContainer::on_jobChanged);
     endInsertRows();
-    rebuildId2RowMapping();
     emit countChanged();
 }
 

@@ -56,6 +56,8 @@ private slots:
 
 private:
     void clear();
+    /// Enters the job at a row the caller knows, with the model's row signals; the row mapping is the caller's.
+    void insertJob(int row, Job* job);
     static bool matches(const Job* job, const QVariantMap& query);
 
     QMap<int, Job*> jobs;
