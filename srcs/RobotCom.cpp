@@ -1,7 +1,7 @@
 #include "RobotCom.h"
 
 #include "DebugObjects.h"
-#include "ImageReading.h"
+#include "PeerImageReader.h"
 #include "KorvellaSmartLog.h"
 #include "KorvellaSmartNavigationPlanner.h"
 
@@ -344,8 +344,8 @@ void RobotCom::cameraEvent(const unsigned char* data, unsigned int dataSize, uns
 {
     QImage image;
     if (dataSize != 0)
-        image = ImageReading::read(QByteArray::fromRawData(reinterpret_cast<const char*>(data), int(dataSize)),
-                                   "jpg", ImageReading::maxPeerImageSide);
+        image = PeerImageReader::read(QByteArray::fromRawData(reinterpret_cast<const char*>(data), int(dataSize)),
+                                   "jpg", PeerImageReader::maxImageSide);
     if (image.isNull()) {
         qDebug().noquote().nospace() << "Error decoding image - w:" << width << " h:" << height << " s:" << step
                  << " dataSize:" << dataSize;
