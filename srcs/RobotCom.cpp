@@ -4,6 +4,7 @@
 #include "PeerImageReader.h"
 #include "KorvellaSmartLog.h"
 #include "KorvellaSmartNavigationPlanner.h"
+#include "MyCom.h"
 
 #include "tiv_korvella_api2_KorvellaException.h"
 #include "tiv_korvella_api2_LaserRangeFinderReadings.h"
@@ -259,6 +260,7 @@ void RobotCom::setConnected()
 {
     emit connected();
     qDebug().noquote().nospace() << "Connected to " << m_address;
+    reportMasterRobot(m_robotId);
 }
 
 void RobotCom::closedEvent()
@@ -276,6 +278,15 @@ void RobotCom::setDisconnected()
         return;
     qDebug().noquote().nospace() << "Start auto reconnect";
     reconnectTimer->start();
+    reportMasterRobot(-1);
+}
+
+void RobotCom::reportMasterRobot(int id)
+{
+    // The robot that the fleet server runs on is the master: while its own link is up, it delivers the
+    // fleet-wide drawings instead of the fleet connection.
+    if (MyCom::_impl && m_address == QString::fromLatin1(MyCom::_impl->address()))
+        MyCom::_impl->setMasterRobotId(id);
 }
 
 void RobotCom::on_comtimer_timeout()
