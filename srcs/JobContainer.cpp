@@ -212,29 +212,18 @@ void JobContainer::removeJob(int id)
 
 int JobContainer::rowFromId(int id) const
 {
-    const auto found = id2RowMapping.constFind(id);
-    if (found == id2RowMapping.cend()) {
-        qWarning().noquote().nospace() << "Can not find row for id " << id;
-        return -1;
-    }
-    return found.value();
+    return id2RowMapping.rowOf(id);
 }
 
 int JobContainer::rowWhenAddingId(int id) const
 {
-    int row = 0;
-    for (auto it = jobs.cbegin(); it != jobs.cend() && it.key() <= id; ++it)
-        ++row;
-    return row;
+    return IdRowIndex::rowWhenAdding(jobs, id);
 }
 
 void JobContainer::rebuildId2RowMapping()
 {
-    id2RowMapping.clear();
-    int row = 0;
-    for (auto it = jobs.cbegin(); it != jobs.cend(); ++it)
-        id2RowMapping.insert(it.key(), row++);
-    qDebug().noquote().nospace() << id2RowMapping;
+    id2RowMapping.rebuild(jobs);
+    qDebug().noquote().nospace() << id2RowMapping.rows();
 }
 
 void JobContainer::on_jobChanged()

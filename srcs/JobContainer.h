@@ -1,5 +1,6 @@
 #pragma once
 
+#include "IdRowIndex.h"
 #include "Job.h"
 
 #include <QAbstractListModel>
@@ -61,6 +62,6 @@ private:
     static bool matches(const Job* job, const QVariantMap& query);
 
     QMap<int, Job*> jobs;
-    QMap<int, int> id2RowMapping;
+    IdRowIndex id2RowMapping;
     QByteArray lastJobListData;
 };
