@@ -5,6 +5,7 @@
 // server stops everything bound to it.
 
 #include "apptest_fleet.h"
+#include "apptest_images.h"
 #include "apptest_support.h"
 
 #include "CameraImageProvider.h"
@@ -21,7 +22,6 @@
 #include "Pose.h"
 #include "StationsContainer.h"
 
-#include <QBuffer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -34,15 +34,6 @@ using Document = tivtest::FleetServerPeer::Document;
 namespace {
 
 const char* const fleetDrawingsTopic = "tiv_korvella_rpc_json_message_with_data_topic_34";
-
-QByteArray encoded(const QImage& image, const char* format)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, format);
-    return bytes;
-}
 
 QByteArray robotTable(const QList<QPair<int, QString>>& robots)
 {
@@ -447,9 +438,7 @@ void tst_ConsoleCore::imageProvidersServeRealRobots()
 
     // The cost map of the robot's planner stream.
     QTRY_VERIFY(topics.has(apptest::jsonTopic(36)));
-    QImage cost(16, 2, QImage::Format_ARGB32);
-    cost.fill(qRgba(200, 0, 0, 255));
-    const QByteArray part = encoded(cost, "PNG");
+    const QByteArray part = apptest::png(apptest::filled(QSize(16, 2), QColor(200, 0, 0)));
     const QByteArray header = QJsonDocument(QJsonObject{{"resolution", 0.05}, {"offsetx", 0}, {"offsety", 0},
                                                         {"INFO", QJsonArray{QJsonObject{{"type", "costMap"},
                                                                                         {"dataOffset", 0},
@@ -466,9 +455,8 @@ void tst_ConsoleCore::imageProvidersServeRealRobots()
     // The camera image once the interface shows it.
     robot->setShowImage0(true);
     QTRY_VERIFY(topics.has(QStringLiteral("image0")));
-    QImage frame(64, 48, QImage::Format_RGB32);
-    frame.fill(Qt::red);
-    QVERIFY(peer.publishImage(0, encoded(frame, "JPG"), 64, 48, 64 * 3, QStringLiteral("jpg")));
+    const QByteArray frame = apptest::encoded(apptest::filled(QSize(64, 48), Qt::red, QImage::Format_RGB32), "JPG");
+    QVERIFY(peer.publishImage(0, frame, 64, 48, 64 * 3, QStringLiteral("jpg")));
     QTRY_COMPARE(cameras->requestImage(QStringLiteral("7"), nullptr, QSize()).size(), QSize(64, 48));
     QVERIFY(qRed(cameras->requestImage(QStringLiteral("7"), nullptr, QSize()).pixel(10, 10)) > 200);
     QVERIFY(applyRobotTable({}));

@@ -1,39 +1,15 @@
 // Reading what a peer sent: JSON members read leniently, counts capped, offsets and sizes that no slice takes
 // when they are no whole numbers, and images whose declared size is checked before they are decoded.
 
+#include "apptest_images.h"
+
 #include "PeerImageReader.h"
 #include "PeerJson.h"
 
-#include <QBuffer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QtTest>
-
-namespace {
-
-QByteArray encoded(const QImage& image, const char* format)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, format);
-    return bytes;
-}
-
-// A PNG whose header declares width x height, followed by no pixel data.
-QByteArray pngHeader(quint32 width, quint32 height)
-{
-    QByteArray bytes = encoded(QImage(1, 1, QImage::Format_RGB32), "PNG");
-    // The IHDR chunk's width and height follow the 8-byte signature and the chunk's length and type.
-    for (int i = 0; i < 4; ++i) {
-        bytes[16 + i] = char(width >> (24 - 8 * i));
-        bytes[20 + i] = char(height >> (24 - 8 * i));
-    }
-    return bytes;
-}
-
-} // namespace
 
 class tst_PeerReading : public QObject
 {
@@ -115,13 +91,13 @@ void tst_PeerReading::images_data()
     QTest::addColumn<QByteArray>("format");
     QTest::addColumn<int>("maxSide");
     QTest::addColumn<QSize>("expected");
-    const QByteArray png = encoded(QImage(40, 20, QImage::Format_RGB32), "PNG");
+    const QByteArray png = apptest::png(apptest::filled(QSize(40, 20), Qt::white));
     QTest::newRow("png detected") << png << QByteArray() << 4096 << QSize(40, 20);
     QTest::newRow("png as png") << png << QByteArray("png") << 4096 << QSize(40, 20);
     QTest::newRow("png is no jpeg") << png << QByteArray("jpg") << 4096 << QSize();
     QTest::newRow("side at the limit") << png << QByteArray() << 40 << QSize(40, 20);
     QTest::newRow("side above the limit") << png << QByteArray() << 39 << QSize();
-    QTest::newRow("declared giant") << pngHeader(20000, 20000) << QByteArray("png") << 8192 << QSize();
+    QTest::newRow("declared giant") << apptest::hugeBlackPng(20000) << QByteArray("png") << 8192 << QSize();
     QTest::newRow("garbage") << QByteArray("not an image") << QByteArray() << 4096 << QSize();
     QTest::newRow("empty") << QByteArray() << QByteArray() << 4096 << QSize();
 }
