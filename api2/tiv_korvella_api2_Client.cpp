@@ -66,11 +66,12 @@ void Client::disconnectFromServerWrapper()
 
 void Client::disconnectAndWait()
 {
-    // Wake-ups queued before this request (the report of the connect just made, an error) arrive first; only a
-    // close ends the wait, or a connect after a connect would reach the transport while it is still up.
+    // Wake-ups queued before this request (the report of the connect just made, an error, a close reported
+    // around that connect) arrive first; only a close that leaves the transport down ends the wait, or a connect
+    // asked for next would reach the transport while it is still up and be dropped.
     const quint64 closes = _closes;
     emit disconnectFromServer_signal();
-    while (_closes == closes && !_destroyed)
+    while ((_closes == closes || isConnected()) && !_destroyed)
         _wrapperCondition.wait(&_wrapperMutex);
 }
 
