@@ -2,9 +2,9 @@
 
 #include "CircleDebugObject.h"
 #include "ImageDebugObject.h"
+#include "LineDebugObject.h"
 #include "PeerImageReader.h"
 #include "PeerJson.h"
-#include "LineDebugObject.h"
 #include "TextDebugObject.h"
 
 #include <QDebug>

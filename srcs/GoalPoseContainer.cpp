@@ -1,7 +1,7 @@
 #include "GoalPoseContainer.h"
 
-#include "PeerJson.h"
 #include "MyPlant4.h"
+#include "PeerJson.h"
 #include "Utils.h"
 
 #include <QDebug>

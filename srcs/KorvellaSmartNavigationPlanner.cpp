@@ -2,9 +2,9 @@
 
 #include "ImageDecompressor.h"
 #include "ImageDecompressorTask.h"
+#include "NavigationPlanPoint.h"
 #include "PeerImageReader.h"
 #include "PeerJson.h"
-#include "NavigationPlanPoint.h"
 #include "RobotCom.h"
 
 #include <QDebug>

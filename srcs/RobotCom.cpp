@@ -1,10 +1,10 @@
 #include "RobotCom.h"
 
 #include "DebugObjects.h"
-#include "PeerImageReader.h"
 #include "KorvellaSmartLog.h"
 #include "KorvellaSmartNavigationPlanner.h"
 #include "MyCom.h"
+#include "PeerImageReader.h"
 
 #include "tiv_korvella_api2_KorvellaException.h"
 #include "tiv_korvella_api2_LaserRangeFinderReadings.h"

@@ -1,8 +1,8 @@
 #include "StationsContainer.h"
 
 #include "GoalPoseContainer.h"
-#include "PeerJson.h"
 #include "MyPlant4.h"
+#include "PeerJson.h"
 #include "Utils.h"
 
 #include <QDebug>
