@@ -36,7 +36,9 @@ Client::Client()
 
 Client::~Client()
 {
-    wakeWaiters();
+    QMutexLocker lock(&_wrapperMutex);
+    _destroyed = true;
+    _wrapperCondition.wakeAll();
 }
 
 bool Client::connectToServerWrapper(bool block)
@@ -44,9 +46,10 @@ bool Client::connectToServerWrapper(bool block)
     // Held until each wait releases it, so that no wake-up can slip in before we wait.
     QMutexLocker lock(&_wrapperMutex);
     if (isConnected()) {
-        emit disconnectFromServer_signal();
         if (block)
-            _wrapperCondition.wait(&_wrapperMutex);
+            disconnectAndWait();
+        else
+            emit disconnectFromServer_signal();
     }
     emit connectToServer_signal(connectTimeoutMs);
     if (block)
@@ -57,10 +60,19 @@ bool Client::connectToServerWrapper(bool block)
 void Client::disconnectFromServerWrapper()
 {
     QMutexLocker lock(&_wrapperMutex);
-    if (isConnected()) {
-        emit disconnectFromServer_signal();
+    if (isConnected())
+        disconnectAndWait();
+}
+
+void Client::disconnectAndWait()
+{
+    // Wake-ups queued before this request (the report of the connect just made, an error, a close reported
+    // around that connect) arrive first; only a close that leaves the transport down ends the wait, or a connect
+    // asked for next would reach the transport while it is still up and be dropped.
+    const quint64 closes = _closes;
+    emit disconnectFromServer_signal();
+    while ((_closes == closes || isConnected()) && !_destroyed)
         _wrapperCondition.wait(&_wrapperMutex);
-    }
 }
 
 void Client::setAutoReconnectEnabledWrapper(bool enable, unsigned int interval)
@@ -110,7 +122,9 @@ void Client::on_is_connected()
 void Client::on_is_disconnected()
 {
     _connectedSince.storeRelease(-1);
-    wakeWaiters();
+    QMutexLocker lock(&_wrapperMutex);
+    ++_closes;
+    _wrapperCondition.wakeAll();
 }
 
 void Client::on_error(QAbstractSocket::SocketError, const QString&)

@@ -55,9 +55,14 @@ private slots:
 
 private:
     void wakeWaiters();
+    /// Asks for the disconnection and waits for the close it brings; the caller holds _wrapperMutex.
+    void disconnectAndWait();
 
     QWaitCondition _wrapperCondition;
     QMutex _wrapperMutex;
+    // Under _wrapperMutex: closes reported so far, and whether the client is going away.
+    quint64 _closes = 0;
+    bool _destroyed = false;
     // Time of day (ms since midnight) at which the connection came up, -1 while it is down; atomic because
     // other threads read it.
     QAtomicInt _connectedSince;

@@ -2,9 +2,9 @@
 
 #include "CircleDebugObject.h"
 #include "ImageDebugObject.h"
-#include "ImageReading.h"
-#include "PeerJson.h"
 #include "LineDebugObject.h"
+#include "PeerImageReader.h"
+#include "PeerJson.h"
 #include "TextDebugObject.h"
 
 #include <QDebug>
@@ -194,15 +194,15 @@ void DebugObjects::loadData(int robotId, const QByteArray& json, const QByteArra
         const QJsonObject entry = value.toObject();
         const QString key = text(entry, "key");
         // Compared in 64 bits, so that no offset and size from the peer can wrap around.
-        const qint64 offset = PeerJson::integer(entry.value(QStringLiteral("offset")));
-        const qint64 size = PeerJson::integer(entry.value(QStringLiteral("size")));
+        const qint64 offset = PeerJson::offsetOrSize(entry.value(QStringLiteral("offset")));
+        const qint64 size = PeerJson::offsetOrSize(entry.value(QStringLiteral("size")));
         if (offset < 0 || size < 0 || offset + size > payload.size()) {
             qDebug().noquote().nospace() << "Error loading image with key " << key << " from data - offset:" << offset << " size:" << size
                      << " is larger than payloadData.size:" << payload.size();
             continue;
         }
         const QImage image =
-            ImageReading::read(payload.mid(int(offset), int(size)), nullptr, ImageReading::maxPeerImageSide);
+            PeerImageReader::read(payload.mid(int(offset), int(size)), nullptr, PeerImageReader::maxImageSide);
         if (image.isNull()) {
             qDebug().noquote().nospace() << "Error loading image with key " << key << " from data - offset:" << offset << " size:" << size;
             continue;

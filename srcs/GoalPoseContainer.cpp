@@ -1,7 +1,7 @@
 #include "GoalPoseContainer.h"
 
-#include "LenientJson.h"
 #include "MyPlant4.h"
+#include "PeerJson.h"
 #include "Utils.h"
 
 #include <QDebug>
@@ -121,12 +121,12 @@ QMap<int, GoalPose*> GoalPoseContainer::parse(const QJsonDocument& document) con
 {
     QMap<int, GoalPose*> parsed;
     for (const QJsonObject& element :
-         LenientJson::records(document.object(), QStringLiteral("DATA"), "GoalPoseContainer::load")) {
-        auto* goalPose = new GoalPose(LenientJson::integer(element, QStringLiteral("id")));
-        goalPose->setPose(LenientJson::number(element, QStringLiteral("x")),
-                          LenientJson::number(element, QStringLiteral("y")),
-                          LenientJson::number(element, QStringLiteral("phi")));
-        goalPose->setType(typeFromWord(LenientJson::text(element, QStringLiteral("type"))));
+         PeerJson::records(document.object(), QStringLiteral("DATA"), "GoalPoseContainer::load")) {
+        auto* goalPose = new GoalPose(PeerJson::integer(element, QStringLiteral("id")));
+        goalPose->setPose(PeerJson::number(element, QStringLiteral("x")),
+                          PeerJson::number(element, QStringLiteral("y")),
+                          PeerJson::number(element, QStringLiteral("phi")));
+        goalPose->setType(typeFromWord(PeerJson::text(element, QStringLiteral("type"))));
         delete parsed.value(goalPose->id(), nullptr);
         parsed.insert(goalPose->id(), goalPose);
     }

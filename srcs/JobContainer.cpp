@@ -121,16 +121,42 @@ void JobContainer::load(const QByteArray& data)
         else
             removedIds.append(it.key());
     }
+    // Both walks go through the table once in ascending id, so a large document costs linear time; the row
+    // mapping is rebuilt once for the whole document.
+    int row = 0;
+    auto existing = jobs.cbegin();
     for (auto it = newJobs.begin(); it != newJobs.end();) {
-        if (jobs.contains(it.key())) {
+        const int id = it.key();
+        if (jobs.contains(id)) {
             ++it;
             continue;
         }
-        addJob(it.value());
+        while (existing != jobs.cend() && existing.key() < id) {
+            ++existing;
+            ++row;
+        }
+        insertJob(row, it.value());
+        existing = ++jobs.constFind(id);
+        ++row;
         it = newJobs.erase(it);
     }
-    for (int id : qAsConst(removedIds))
-        removeJob(id);
+    row = 0;
+    auto removed = removedIds.cbegin();
+    for (auto it = jobs.begin(); it != jobs.end() && removed != removedIds.cend();) {
+        if (it.key() != *removed) {
+            ++it;
+            ++row;
+            continue;
+        }
+        qDebug().noquote().nospace() << "removeJob " << it.key();
+        beginRemoveRows(QModelIndex(), row, row);
+        delete it.value();
+        it = jobs.erase(it);
+        endRemoveRows();
+        emit countChanged();
+        ++removed;
+    }
+    rebuildId2RowMapping();
     qDeleteAll(newJobs);
 }
 
@@ -155,15 +181,19 @@ void JobContainer::addJob(Job* job)
         emit countChanged();
         return;
     }
-    const int row = rowWhenAddingId(id);
+    insertJob(rowWhenAddingId(id), job);
+    rebuildId2RowMapping();
+}
+
+void JobContainer::insertJob(int row, Job* job)
+{
     beginInsertRows(QModelIndex(), row, row);
     QQmlEngine::setObjectOwnership(job, QQmlEngine::CppOwnership);
-    jobs.insert(id, job);
+    jobs.insert(job->jobId(), job);
     for (auto signal : {&Job::jobIdChanged, &Job::robotIdChanged, &Job::jobTypeChanged, &Job::jobErrorChanged,
                         &Job::jobStateChanged, &Job::jobPropertiesChanged})
         connect(job, signal, this, &JobContainer::on_jobChanged);
     endInsertRows();
-    rebuildId2RowMapping();
     emit countChanged();
 }
 
@@ -182,29 +212,18 @@ void JobContainer::removeJob(int id)
 
 int JobContainer::rowFromId(int id) const
 {
-    const auto found = id2RowMapping.constFind(id);
-    if (found == id2RowMapping.cend()) {
-        qWarning().noquote().nospace() << "Can not find row for id " << id;
-        return -1;
-    }
-    return found.value();
+    return id2RowMapping.rowOf(id);
 }
 
 int JobContainer::rowWhenAddingId(int id) const
 {
-    int row = 0;
-    for (auto it = jobs.cbegin(); it != jobs.cend() && it.key() <= id; ++it)
-        ++row;
-    return row;
+    return IdRowIndex::rowWhenAdding(jobs, id);
 }
 
 void JobContainer::rebuildId2RowMapping()
 {
-    id2RowMapping.clear();
-    int row = 0;
-    for (auto it = jobs.cbegin(); it != jobs.cend(); ++it)
-        id2RowMapping.insert(it.key(), row++);
-    qDebug().noquote().nospace() << id2RowMapping;
+    id2RowMapping.rebuild(jobs);
+    qDebug().noquote().nospace() << id2RowMapping.rows();
 }
 
 void JobContainer::on_jobChanged()

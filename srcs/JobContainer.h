@@ -1,5 +1,6 @@
 #pragma once
 
+#include "IdRowIndex.h"
 #include "Job.h"
 
 #include <QAbstractListModel>
@@ -56,9 +57,11 @@ private slots:
 
 private:
     void clear();
+    /// Enters the job at a row the caller knows, with the model's row signals; the row mapping is the caller's.
+    void insertJob(int row, Job* job);
     static bool matches(const Job* job, const QVariantMap& query);
 
     QMap<int, Job*> jobs;
-    QMap<int, int> id2RowMapping;
+    IdRowIndex id2RowMapping;
     QByteArray lastJobListData;
 };

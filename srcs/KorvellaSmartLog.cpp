@@ -141,7 +141,7 @@ void KorvellaSmartLog::compressAnswer(const QJsonObject& answer, const QByteArra
     status.insert(QStringLiteral("DOWNLOADPROGRESS"), 0);
     const QString state = answer.value(QStringLiteral("STATUS")).toString();
     if (state == QLatin1String("finished")) {
-        const qint64 size = PeerJson::integer(answer.value(QStringLiteral("FILESIZE")));
+        const qint64 size = PeerJson::offsetOrSize(answer.value(QStringLiteral("FILESIZE")));
         if (size < 0 || size > maxFileSize) {
             endWithError(status, QStringLiteral("Invalid file size %1").arg(size));
             return;

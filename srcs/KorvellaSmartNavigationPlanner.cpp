@@ -2,9 +2,9 @@
 
 #include "ImageDecompressor.h"
 #include "ImageDecompressorTask.h"
-#include "ImageReading.h"
-#include "PeerJson.h"
 #include "NavigationPlanPoint.h"
+#include "PeerImageReader.h"
+#include "PeerJson.h"
 #include "RobotCom.h"
 
 #include <QDebug>
@@ -73,13 +73,13 @@ void KorvellaSmartNavigationPlanner::smartNavigationCostMapEvent(const char* jso
         const QJsonObject part = value.toObject();
         const QVariantMap parameters = part.toVariantMap();
         // Offsets and sizes from the peer are checked in 64 bits before any slice.
-        const qint64 offset = PeerJson::integer(part.value(QStringLiteral("dataOffset")));
-        const qint64 size = PeerJson::integer(part.value(QStringLiteral("dataSize")));
+        const qint64 offset = PeerJson::offsetOrSize(part.value(QStringLiteral("dataOffset")));
+        const qint64 size = PeerJson::offsetOrSize(part.value(QStringLiteral("dataSize")));
         if (offset < 0 || size < 0 || offset + size > payloadSize)
             continue;
         QByteArray bytes(data + offset, int(size));
         // An image too large to hold is treated as one that does not decode.
-        if (!ImageReading::fits(bytes, ImageReading::maxPeerImageSide))
+        if (!PeerImageReader::fits(bytes, PeerImageReader::maxImageSide))
             bytes.clear();
         auto* task = new ImageDecompressorTask(bytes, parameters, QMap<unsigned int, unsigned int>());
         connect(task, &ImageDecompressorTask::imageReady, m_relay,

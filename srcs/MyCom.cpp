@@ -82,15 +82,10 @@ void MyCom::setMasterRobotId(int id)
 void MyCom::establishConnection()
 {
     try {
-        // A connect asked for right after a disconnect can be lost in the transport; the connect then follows
-        // the close event instead.
-        const bool wasConnected = isConnected();
-        if (wasConnected)
+        if (isConnected())
             closeConnection();
-        m_connectWhenClosed = wasConnected;
         setConnectionStatus(1);
-        if (!wasConnected)
-            connectToServer(false);
+        connectToServer(false);
     } catch (const KorvellaException& e) {
         qDebug() << "MyCom::establishConnection" << e.what();
     }
@@ -98,7 +93,6 @@ void MyCom::establishConnection()
 
 void MyCom::closeConnection()
 {
-    m_connectWhenClosed = false;
     try {
         disconnectFromServer();
     } catch (const KorvellaException& e) {
@@ -123,11 +117,6 @@ void MyCom::connectionClosedEvent()
             if (Robot* r = robot.value<Robot*>())
                 r->setAddress(QString());
         }
-    }
-    if (m_connectWhenClosed) {
-        m_connectWhenClosed = false;
-        setConnectionStatus(1);
-        connectToServer(false);
     }
 }
 

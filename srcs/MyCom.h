@@ -58,7 +58,5 @@ private:
     QTimer* const timer;
     int m_masterRobotId = -1;
     int m_connectionStatus = 0;
-    /// establishConnection closed an open connection and connects once the close has been delivered.
-    bool m_connectWhenClosed = false;
     std::unique_ptr<MyComCustomVis> m_customVis;
 };

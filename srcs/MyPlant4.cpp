@@ -6,6 +6,7 @@
 #include "PathNetwork.h"
 #include "PathStatus.h"
 #include "PeerImageReader.h"
+#include "PeerJson.h"
 #include "Pose.h"
 #include "Robot.h"
 #include "RobotContainer.h"
@@ -17,7 +18,6 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 
-#include <cmath>
 
 using tiv::korvella::api2::Plant4MapInfo;
 
@@ -53,17 +53,6 @@ bool parse(const char* data, unsigned int size, QJsonObject& object, bool report
     }
     object = document.object();
     return true;
-}
-
-/// An offset or a size from a peer as a 64-bit integer: 0 when missing or not a number, -1 (never a valid
-/// slice) when it is no whole number or too large to be one exactly.
-qint64 wholeNumber(const QJsonValue& value)
-{
-    const double number = value.toDouble(0);
-    const double limit = 9007199254740992.0; // 2^53: every integer below is exact
-    if (!std::isfinite(number) || std::fabs(number) >= limit || number != std::trunc(number))
-        return -1;
-    return static_cast<qint64>(number);
 }
 
 int smartRobotState(const QString& state, const QString& subState)
@@ -295,7 +284,7 @@ void MyPlant4::mapDirWithDataEvent(const char* json, unsigned int jsonSize, cons
     QStringList names;
     int defaultIndex = -1;
     QMap<QString, QImage> previews;
-    const QJsonArray entries = document.value(QLatin1String("DATA")).toArray();
+    const QJsonArray entries = PeerJson::capped(document.value(QLatin1String("DATA")).toArray(), "map directory");
     for (int k = 0; k < entries.size(); ++k) {
         const QJsonObject entry = entries.at(k).toObject();
         const QString name = entry.value(QLatin1String("name")).toString();
@@ -305,8 +294,8 @@ void MyPlant4::mapDirWithDataEvent(const char* json, unsigned int jsonSize, cons
             defaultIndex = k;
         }
         // Checked in 64 bits: a peer's offset plus size must not wrap around.
-        const qint64 offset = wholeNumber(entry.value(QLatin1String("previewOffset")));
-        const qint64 size = wholeNumber(entry.value(QLatin1String("previewSize")));
+        const qint64 offset = PeerJson::offsetOrSize(entry.value(QLatin1String("previewOffset")));
+        const qint64 size = PeerJson::offsetOrSize(entry.value(QLatin1String("previewSize")));
         if (size <= 0 || offset < 0 || offset + size > static_cast<qint64>(dataSize))
             continue;
         const QImage preview = PeerImageReader::read(QByteArray::fromRawData(data + offset, static_cast<int>(size)),

@@ -1,6 +1,6 @@
 #include "PathStatus.h"
 
-#include "LenientJson.h"
+#include "PeerJson.h"
 
 #include <QDebug>
 #include <QJsonDocument>
@@ -64,12 +64,12 @@ void PathStatus::setLayout(const char* data, unsigned int length)
         return;
     }
     clear();
-    for (const QJsonObject& element : LenientJson::records(document, QStringLiteral("DATA"), "PathStatus::setLayout")) {
-        auto* node = new PathStatusData(LenientJson::integer(element, QStringLiteral("id")));
-        node->setX(LenientJson::number(element, QStringLiteral("x")));
-        node->setY(LenientJson::number(element, QStringLiteral("y")));
-        node->setPathId(LenientJson::integer(element, QStringLiteral("path")));
-        node->setGoalPoseId(LenientJson::integer(element, QStringLiteral("pose")));
+    for (const QJsonObject& element : PeerJson::records(document, QStringLiteral("DATA"), "PathStatus::setLayout")) {
+        auto* node = new PathStatusData(PeerJson::integer(element, QStringLiteral("id")));
+        node->setX(PeerJson::number(element, QStringLiteral("x")));
+        node->setY(PeerJson::number(element, QStringLiteral("y")));
+        node->setPathId(PeerJson::integer(element, QStringLiteral("path")));
+        node->setGoalPoseId(PeerJson::integer(element, QStringLiteral("pose")));
         qDebug() << "Create path node " << node->id() << " x:" << node->x() << " y:" << node->y();
         delete m_nodes.value(node->id(), nullptr);
         m_nodes.insert(node->id(), node);
@@ -85,14 +85,14 @@ void PathStatus::setStatus(const char* data, unsigned int length)
         return;
     }
     for (const QJsonObject& element :
-         LenientJson::records(document, QStringLiteral("STATUS"), "PathStatus::setStatus")) {
-        const int id = LenientJson::integer(element, QStringLiteral("id"));
+         PeerJson::records(document, QStringLiteral("STATUS"), "PathStatus::setStatus")) {
+        const int id = PeerJson::integer(element, QStringLiteral("id"));
         PathStatusData* node = m_nodes.value(id, nullptr);
         if (!node) {
             qDebug() << "PathStatus::setStatus: unable to find node with id: " << id;
             continue;
         }
-        node->setStatus(LenientJson::integer(element, QStringLiteral("sts")));
-        node->setRobotId(LenientJson::integer(element, QStringLiteral("rId")));
+        node->setStatus(PeerJson::integer(element, QStringLiteral("sts")));
+        node->setRobotId(PeerJson::integer(element, QStringLiteral("rId")));
     }
 }

@@ -3,6 +3,16 @@
 #include <QBuffer>
 #include <QImageReader>
 
+namespace {
+
+bool sizeWithin(QImageReader& reader, int maxSide)
+{
+    const QSize size = reader.size();
+    return size.isValid() && size.width() <= maxSide && size.height() <= maxSide;
+}
+
+} // namespace
+
 QImage PeerImageReader::read(const QByteArray& bytes, const QByteArray& format, int maxSide)
 {
     QBuffer buffer;
@@ -10,8 +20,16 @@ QImage PeerImageReader::read(const QByteArray& bytes, const QByteArray& format, 
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer, format);
     reader.setAutoDetectImageFormat(format.isEmpty());
-    const QSize size = reader.size();
-    if (!size.isValid() || size.width() > maxSide || size.height() > maxSide)
+    if (!sizeWithin(reader, maxSide))
         return QImage();
     return reader.read();
+}
+
+bool PeerImageReader::fits(const QByteArray& bytes, int maxSide)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    return sizeWithin(reader, maxSide);
 }

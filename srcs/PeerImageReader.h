@@ -13,7 +13,10 @@ public:
     /// Previews, cost-map parts, drawings and camera frames.
     static const int maxImageSide = 4096;
 
-    /// Null when the bytes do not decode or the declared size is unknown or above maxSide on either edge. An
-    /// empty format detects it from the content.
+    /// Null when the bytes do not decode, are not of `format`, or the declared size is unknown or above maxSide
+    /// on either edge. An empty format detects it from the content.
     static QImage read(const QByteArray& bytes, const QByteArray& format, int maxSide);
+    /// Whether the bytes announce an image of a format detected from the content, no larger than maxSide on each
+    /// side (false when no size is readable).
+    static bool fits(const QByteArray& bytes, int maxSide);
 };

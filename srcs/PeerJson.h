@@ -1,9 +1,14 @@
 #pragma once
 
 #include <QJsonArray>
+#include <QJsonObject>
 #include <QJsonValue>
+#include <QList>
+#include <QString>
 
-/// Reads a peer's JSON documents within bounds: entries per array, integers that fit.
+/// Reads a peer's JSON documents within bounds and leniently: a member that is missing or of the wrong kind reads
+/// as its default, so that one bad field never costs a whole record, and no document makes us build more than
+/// maxEntries records.
 class PeerJson
 {
 public:
@@ -11,7 +16,16 @@ public:
 
     /// The array itself, or its first maxEntries entries with a debug line naming what was cut.
     static QJsonArray capped(const QJsonArray& array, const char* what);
-    /// A whole number within +-2^53 as an integer; missing or of another type reads 0 as lenient JSON does,
-    /// a fraction or a number too large to count gives -1.
-    static qint64 integer(const QJsonValue& value);
+    /// The elements of the array member `key`, capped as above; an element that is not an object reads as an
+    /// empty object.
+    static QList<QJsonObject> records(const QJsonObject& document, const QString& key, const char* what);
+    /// A 32-bit integer; missing, not a number, not integral or out of range reads as 0.
+    static int integer(const QJsonObject& object, const QString& key);
+    /// Missing or not a number reads as 0.
+    static double number(const QJsonObject& object, const QString& key);
+    /// Missing or not a string reads as empty.
+    static QString text(const QJsonObject& object, const QString& key);
+    /// An offset or a size: a whole number within +-2^53 as a 64-bit integer; missing or of another type reads
+    /// 0, a fraction or a number too large to count exactly gives -1, which no slice accepts.
+    static qint64 offsetOrSize(const QJsonValue& value);
 };

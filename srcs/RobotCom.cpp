@@ -1,9 +1,10 @@
 #include "RobotCom.h"
 
 #include "DebugObjects.h"
-#include "ImageReading.h"
 #include "KorvellaSmartLog.h"
 #include "KorvellaSmartNavigationPlanner.h"
+#include "MyCom.h"
+#include "PeerImageReader.h"
 
 #include "tiv_korvella_api2_KorvellaException.h"
 #include "tiv_korvella_api2_LaserRangeFinderReadings.h"
@@ -263,6 +264,7 @@ void RobotCom::setConnected()
     m_staleCloses = 0;
     emit connected();
     qDebug().noquote().nospace() << "Connected to " << m_address;
+    reportMasterRobot(m_robotId);
 }
 
 void RobotCom::closedEvent()
@@ -283,6 +285,15 @@ void RobotCom::setDisconnected()
         return;
     qDebug().noquote().nospace() << "Start auto reconnect";
     reconnectTimer->start();
+    reportMasterRobot(-1);
+}
+
+void RobotCom::reportMasterRobot(int id)
+{
+    // The robot that the fleet server runs on is the master: while its own link is up, it delivers the
+    // fleet-wide drawings instead of the fleet connection.
+    if (MyCom::_impl && m_address == QString::fromLatin1(MyCom::_impl->address()))
+        MyCom::_impl->setMasterRobotId(id);
 }
 
 void RobotCom::on_comtimer_timeout()
@@ -351,8 +362,8 @@ void RobotCom::cameraEvent(const unsigned char* data, unsigned int dataSize, uns
 {
     QImage image;
     if (dataSize != 0)
-        image = ImageReading::read(QByteArray::fromRawData(reinterpret_cast<const char*>(data), int(dataSize)),
-                                   "jpg", ImageReading::maxPeerImageSide);
+        image = PeerImageReader::read(QByteArray::fromRawData(reinterpret_cast<const char*>(data), int(dataSize)),
+                                   "jpg", PeerImageReader::maxImageSide);
     if (image.isNull()) {
         qDebug().noquote().nospace() << "Error decoding image - w:" << width << " h:" << height << " s:" << step
                  << " dataSize:" << dataSize;

@@ -178,6 +178,8 @@ private:
     void cameraEvent(const unsigned char* data, unsigned int dataSize, unsigned int width, unsigned int height,
                      unsigned int step);
     void deliverStaleConnectionEvents();
+    /// Tells the fleet connection `id` when this link's address is the fleet server's.
+    void reportMasterRobot(int id);
     template<typename Device>
     std::unique_ptr<Device> makeDevice();
 

@@ -140,28 +140,17 @@ QImage RobotContainer::costMap(int robotId) const
 
 int RobotContainer::rowFromId(int id) const
 {
-    const auto found = id2row.constFind(id);
-    if (found == id2row.cend()) {
-        qWarning().noquote().nospace() << "Can not find row for id " << id;
-        return -1;
-    }
-    return found.value();
+    return id2row.rowOf(id);
 }
 
 int RobotContainer::rowWhenAddingId(int id) const
 {
-    int row = 0;
-    for (auto it = m_robots.cbegin(); it != m_robots.cend() && it.key() <= id; ++it)
-        ++row;
-    return row;
+    return IdRowIndex::rowWhenAdding(m_robots, id);
 }
 
 void RobotContainer::rebuildId2RowMapping()
 {
-    id2row.clear();
-    int row = 0;
-    for (auto it = m_robots.cbegin(); it != m_robots.cend(); ++it)
-        id2row.insert(it.key(), row++);
+    id2row.rebuild(m_robots);
 }
 
 void RobotContainer::announceRole(int role)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "IdRowIndex.h"
 #include "Robot.h"
 
 #include <QAbstractListModel>
@@ -53,5 +54,5 @@ private:
     static QString poseText(Robot* robot);
 
     QMap<int, Robot*> m_robots;
-    QMap<int, int> id2row;
+    IdRowIndex id2row;
 };

@@ -1,8 +1,8 @@
 #include "StationsContainer.h"
 
 #include "GoalPoseContainer.h"
-#include "LenientJson.h"
 #include "MyPlant4.h"
+#include "PeerJson.h"
 #include "Utils.h"
 
 #include <QDebug>
@@ -102,15 +102,15 @@ QMap<int, Station*> StationsContainer::parse(const QJsonDocument& document) cons
 {
     QMap<int, Station*> parsed;
     for (const QJsonObject& element :
-         LenientJson::records(document.object(), QStringLiteral("DATA"), "StationsContainer::load")) {
-        auto* station = new Station(LenientJson::integer(element, QStringLiteral("id")));
-        station->setPose(LenientJson::number(element, QStringLiteral("x")),
-                         LenientJson::number(element, QStringLiteral("y")),
-                         LenientJson::number(element, QStringLiteral("phi")));
-        station->setNumBelts(LenientJson::integer(element, QStringLiteral("numBelts")));
-        station->setStationType(Station::stationTypeFromWord(LenientJson::text(element, QStringLiteral("stationType"))));
-        station->setDockingType(Station::dockingTypeFromWord(LenientJson::text(element, QStringLiteral("dockingType"))));
-        station->setDockingPoseId(LenientJson::integer(element, QStringLiteral("approachLocation")));
+         PeerJson::records(document.object(), QStringLiteral("DATA"), "StationsContainer::load")) {
+        auto* station = new Station(PeerJson::integer(element, QStringLiteral("id")));
+        station->setPose(PeerJson::number(element, QStringLiteral("x")),
+                         PeerJson::number(element, QStringLiteral("y")),
+                         PeerJson::number(element, QStringLiteral("phi")));
+        station->setNumBelts(PeerJson::integer(element, QStringLiteral("numBelts")));
+        station->setStationType(Station::stationTypeFromWord(PeerJson::text(element, QStringLiteral("stationType"))));
+        station->setDockingType(Station::dockingTypeFromWord(PeerJson::text(element, QStringLiteral("dockingType"))));
+        station->setDockingPoseId(PeerJson::integer(element, QStringLiteral("approachLocation")));
         delete parsed.value(station->id(), nullptr);
         parsed.insert(station->id(), station);
     }

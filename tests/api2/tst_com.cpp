@@ -51,6 +51,7 @@ private slots:
     void connectionLife();
     void blockingConnectOnAnUpConnectionReconnects();
     void disconnectFromServerWaitsUntilDown();
+    void connectRightAfterDisconnectReachesTheServer();
     void refusedConnect();
     void clientName_data();
     void clientName();
@@ -139,6 +140,28 @@ void TestCom::disconnectFromServerWaitsUntilDown()
     com.disconnectFromServer();
     com.processEvents();
     QVERIFY(!com.events.contains(QStringLiteral("closed")));
+}
+
+void TestCom::connectRightAfterDisconnectReachesTheServer()
+{
+    tivtest::RobotPeer peer;
+    qRegisterMetaType<tiv::rpc::ClientInfo>();
+    QSignalSpy arrived(peer.peerServer().server(), &tiv::rpc::Server::clientConnected);
+    RecordingCom com;
+    com.setAddress(peer.address().toLatin1().constData());
+    com.connectToServer(false);
+    // Each round disconnects as soon as the connect is reported, while the worker may still be busy with the
+    // connection it just made.
+    for (int round = 1; round <= 4; ++round) {
+        QVERIFY(com.pumpUntil(QStringLiteral("connected")));
+        QTRY_COMPARE(arrived.count(), round);
+        com.events.clear();
+        com.disconnectFromServer();
+        QVERIFY(!com.isConnected());
+        com.connectToServer(false);
+    }
+    QVERIFY(com.pumpUntil(QStringLiteral("connected")));
+    QTRY_COMPARE(arrived.count(), 5);
 }
 
 void TestCom::refusedConnect()

@@ -5,18 +5,33 @@
 
 #include <QBuffer>
 #include <QByteArray>
+#include <QColor>
 #include <QImage>
 #include <QtEndian>
 
 namespace apptest {
 
-inline QByteArray png(const QImage& image)
+/// The image in a file format that Qt writes ("PNG", "JPG").
+inline QByteArray encoded(const QImage& image, const char* format)
 {
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
+    image.save(&buffer, format);
     return bytes;
+}
+
+inline QByteArray png(const QImage& image)
+{
+    return encoded(image, "PNG");
+}
+
+/// An image of one colour, for pictures whose content only needs to be recognised.
+inline QImage filled(QSize size, QColor colour, QImage::Format format = QImage::Format_ARGB32)
+{
+    QImage image(size, format);
+    image.fill(colour);
+    return image;
 }
 
 inline quint32 crc32(const QByteArray& bytes)

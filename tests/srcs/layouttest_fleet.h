@@ -15,6 +15,7 @@
 
 #include <QAtomicInt>
 #include <QDomDocument>
+#include <QObject>
 #include <QSet>
 #include <QTest>
 
@@ -150,6 +151,26 @@ struct Layout
     std::unique_ptr<StationsContainer> stations;
     std::unique_ptr<PathNetwork> network;
     std::unique_ptr<PathStatus> status;
+};
+
+/// The fixture of every layout test: one fleet for the test case, fresh layout containers for each test. A test
+/// file that derives from it includes "moc_layouttest_fleet.cpp".
+class LayoutTestCase : public QObject
+{
+    Q_OBJECT
+protected:
+    std::unique_ptr<Fleet> m_fleet;
+    std::unique_ptr<Layout> m_layout;
+
+private slots:
+    void initTestCase()
+    {
+        m_fleet = std::make_unique<Fleet>();
+        QVERIFY(m_fleet->ready());
+    }
+    void init() { m_layout = std::make_unique<Layout>(); }
+    void cleanup() { m_layout.reset(); }
+    void cleanupTestCase() { m_fleet.reset(); }
 };
 
 } // namespace layouttest

@@ -1,9 +1,9 @@
 // A robot's cost-map stream from the robot peer: image parts decoded off the main thread, merged once every
 // part of the event is in, published once; parts outside the payload and oversized images refused.
 
+#include "apptest_images.h"
 #include "apptest_support.h"
 
-#include <QBuffer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -12,15 +12,6 @@
 #include <QtTest>
 
 namespace {
-
-QByteArray png(const QImage& image)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
 
 QImage costImage(int width, int height)
 {
@@ -102,8 +93,8 @@ void tst_CostMap::maskedImagePublishedOnceAllPartsAreIn()
     QSignalSpy costMapChanged(m_robot, &Robot::costMapChanged);
     CostMapMessage message;
     // The mask comes first and carries EOF: it must still be applied to this event's cost image.
-    message.add("alphaMask", png(mask(16, 2, {QPoint(0, 0), QPoint(15, 0), QPoint(3, 1)})), true);
-    message.add("costMap", png(costImage(16, 2)));
+    message.add("alphaMask", apptest::png(mask(16, 2, {QPoint(0, 0), QPoint(15, 0), QPoint(3, 1)})), true);
+    message.add("costMap", apptest::png(costImage(16, 2)));
     QVERIFY(m_peer->publishJsonWithData(36, message.header(), message.payload));
 
     QTRY_COMPARE(costMapChanged.count(), 1);
@@ -138,7 +129,7 @@ void tst_CostMap::partsOutsideThePayloadAreSkipped()
     QFETCH(double, size);
     QSignalSpy costMapChanged(m_robot, &Robot::costMapChanged);
     CostMapMessage message;
-    message.add("costMap", png(costImage(8, 8)), true);
+    message.add("costMap", apptest::png(costImage(8, 8)), true);
     if (size == -1.0)
         size = message.payload.size() + 1;
     // A mask that would clear everything, if it were sliced from outside the payload.
@@ -155,7 +146,7 @@ void tst_CostMap::oversizedPartDoesNotDecode()
 {
     QSignalSpy costMapChanged(m_robot, &Robot::costMapChanged);
     CostMapMessage message;
-    message.add("costMap", png(costImage(4097, 1)), true);
+    message.add("costMap", apptest::png(costImage(4097, 1)), true);
     QVERIFY(m_peer->publishJsonWithData(36, message.header(), message.payload));
     QTRY_COMPARE(costMapChanged.count(), 1);
     QVERIFY(m_app->robots.costMap(5).isNull());
@@ -165,7 +156,7 @@ void tst_CostMap::emptyPayloadChangesNothing()
 {
     QSignalSpy costMapChanged(m_robot, &Robot::costMapChanged);
     CostMapMessage first;
-    first.add("costMap", png(costImage(4, 4)), true);
+    first.add("costMap", apptest::png(costImage(4, 4)), true);
     QVERIFY(m_peer->publishJsonWithData(36, first.header(), QByteArray()));
     // A plan through the same pump shows that the cost-map message was handled.
     QSignalSpy planChanged(m_robot, &Robot::navigationPlanChanged);
@@ -191,9 +182,9 @@ void tst_CostMap::olderEventNeverOvertakesANewerOne()
         for (int x = 0; x < noise.width(); ++x)
             line[x] = qRgba((x * 7) ^ y, x ^ (y * 3), x + y, 255);
     }
-    older.add("costMap", png(noise), true);
+    older.add("costMap", apptest::png(noise), true);
     CostMapMessage newer;
-    newer.add("costMap", png(costImage(2, 2)), true);
+    newer.add("costMap", apptest::png(costImage(2, 2)), true);
 
     QVERIFY(m_peer->publishJsonWithData(36, older.header(), older.payload));
     QTRY_COMPARE(log.count(QStringLiteral("KorvellaSmartNavigationPlanner::smartNavigationCostMapEvent")), 1);

@@ -1,6 +1,8 @@
 // Debug drawings: documents create, update and remove lines, circles, images and texts per robot id; the
 // image provider serves the image drawings; an unparsable document removes the source's drawings.
 
+#include "apptest_images.h"
+
 #include "CircleDebugObject.h"
 #include "DebugObjects.h"
 #include "DebugObjectsImageProvider.h"
@@ -8,7 +10,6 @@
 #include "LineDebugObject.h"
 #include "TextDebugObject.h"
 
-#include <QBuffer>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -16,13 +17,7 @@ namespace {
 
 QByteArray png(QSize size, QColor colour)
 {
-    QImage image(size, QImage::Format_ARGB32);
-    image.fill(colour);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
+    return apptest::png(apptest::filled(size, colour));
 }
 
 template<typename Kind>

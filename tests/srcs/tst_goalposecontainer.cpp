@@ -31,16 +31,11 @@ QString describe(const GoalPoseContainer& container)
 } // namespace
 
 // Goal poses from the fleet-server peer's documents, edited, accepted to and rejected against it.
-class TestGoalPoseContainer : public QObject
+class TestGoalPoseContainer : public LayoutTestCase
 {
     Q_OBJECT
 
 private slots:
-    void initTestCase();
-    void init();
-    void cleanup();
-    void cleanupTestCase();
-
     void documentFillsTheContainer_data();
     void documentFillsTheContainer();
     void editsThenAcceptSendTheReplaceCommand();
@@ -59,31 +54,7 @@ private slots:
     void firstFreeIdAndSearchRadius();
     void removingAnAbsentIdStillNotifies();
 
-private:
-    std::unique_ptr<Fleet> m_fleet;
-    std::unique_ptr<Layout> m_layout;
 };
-
-void TestGoalPoseContainer::initTestCase()
-{
-    m_fleet = std::make_unique<Fleet>();
-    QVERIFY(m_fleet->ready());
-}
-
-void TestGoalPoseContainer::init()
-{
-    m_layout = std::make_unique<Layout>();
-}
-
-void TestGoalPoseContainer::cleanup()
-{
-    m_layout.reset();
-}
-
-void TestGoalPoseContainer::cleanupTestCase()
-{
-    m_fleet.reset();
-}
 
 void TestGoalPoseContainer::documentFillsTheContainer_data()
 {
@@ -307,3 +278,4 @@ void TestGoalPoseContainer::removingAnAbsentIdStillNotifies()
 
 QTEST_GUILESS_MAIN(TestGoalPoseContainer)
 #include "tst_goalposecontainer.moc"
+#include "moc_layouttest_fleet.cpp"

@@ -71,6 +71,11 @@ void tst_JobContainer::merge_data()
                                  << QList<int>{} << QList<int>{1} << QList<int>{1, 2};
     QTest::newRow("mixed") << QJsonArray{job(5), job(9)} << QJsonArray{job(7), job(9, "done")} << QList<int>{1}
                            << QList<int>{0} << QList<int>{1} << QList<int>{7, 9};
+    // Inserted rows count the jobs that are still there; each removal counts the rows left before it.
+    QTest::newRow("interleaved") << QJsonArray{job(2), job(4), job(6), job(8)}
+                                 << QJsonArray{job(1), job(3), job(4), job(7), job(9), job(10)}
+                                 << QList<int>{0, 2, 5, 7, 8} << QList<int>{1, 3, 4} << QList<int>{}
+                                 << QList<int>{1, 3, 4, 7, 9, 10};
 }
 
 void tst_JobContainer::merge()
@@ -101,6 +106,8 @@ void tst_JobContainer::merge()
     QCOMPARE(reset.count(), 0);
     QCOMPARE(::ids(jobs), ids);
     QCOMPARE(jobs.count(), ids.size());
+    for (int row = 0; row < ids.size(); ++row)
+        QCOMPARE(jobs.rowFromId(ids.at(row)), row);
 }
 
 void tst_JobContainer::changedJobKeepsItsObjectAndRow()

@@ -105,11 +105,14 @@ void TestMyCom::connectGoesThroughConnectingAndRemembersTheAddress()
 
 void TestMyCom::establishWhileConnectedConnectsAgain()
 {
+    qRegisterMetaType<tiv::rpc::ClientInfo>();
+    QSignalSpy arrived(m_fleet->peer->peerServer().server(), &tiv::rpc::Server::clientConnected);
     QSignalSpy status(MyCom::_impl, &MyCom::connectionStatusChanged);
     MyCom::_impl->establishConnection();
     QTRY_COMPARE_WITH_TIMEOUT(MyCom::_impl->connectionStatus(), 2, 10000);
-    // Connecting at once, closed, connecting again once the close is through, connected.
-    QCOMPARE(statuses(status), (QList<int>{1, 0, 1, 2}));
+    // Connecting at once; the close of the old connection and then the new connection are pumped.
+    QCOMPARE(statuses(status), (QList<int>{1, 0, 2}));
+    QTRY_COMPARE(arrived.count(), 1);
 }
 
 void TestMyCom::closeConnectionGivesNotConnected()

@@ -42,16 +42,11 @@ QString describe(const NavAreaContainer& container)
 
 // Navigation areas from the path-network broadcasts of the fleet-server peer, their edits, and how they
 // travel back inside the accepted path-network document.
-class TestNavAreaContainer : public QObject
+class TestNavAreaContainer : public LayoutTestCase
 {
     Q_OBJECT
 
 private slots:
-    void initTestCase();
-    void init();
-    void cleanup();
-    void cleanupTestCase();
-
     void broadcastFillsTheAreas();
     void identicalAreasKeepTheDrawing();
     void rejectRebuildsFromTheLastBroadcast();
@@ -64,31 +59,7 @@ private slots:
     void removeAreaOfAnotherList();
     void areaBeyondTheVertexLimitIsDropped();
 
-private:
-    std::unique_ptr<Fleet> m_fleet;
-    std::unique_ptr<Layout> m_layout;
 };
-
-void TestNavAreaContainer::initTestCase()
-{
-    m_fleet = std::make_unique<Fleet>();
-    QVERIFY(m_fleet->ready());
-}
-
-void TestNavAreaContainer::init()
-{
-    m_layout = std::make_unique<Layout>();
-}
-
-void TestNavAreaContainer::cleanup()
-{
-    m_layout.reset();
-}
-
-void TestNavAreaContainer::cleanupTestCase()
-{
-    m_fleet.reset();
-}
 
 void TestNavAreaContainer::broadcastFillsTheAreas()
 {
@@ -276,3 +247,4 @@ void TestNavAreaContainer::areaBeyondTheVertexLimitIsDropped()
 
 QTEST_GUILESS_MAIN(TestNavAreaContainer)
 #include "tst_navareacontainer.moc"
+#include "moc_layouttest_fleet.cpp"

@@ -84,16 +84,11 @@ QString positions(const Path& path)
 Q_DECLARE_METATYPE(Edit)
 
 // The path network from the fleet-server peer's broadcasts, edited and accepted to or rejected against it.
-class TestPathNetwork : public QObject
+class TestPathNetwork : public LayoutTestCase
 {
     Q_OBJECT
 
 private slots:
-    void initTestCase();
-    void init();
-    void cleanup();
-    void cleanupTestCase();
-
     void editsThenAcceptSendTheDocument_data();
     void editsThenAcceptSendTheDocument();
     void writtenLayout();
@@ -120,30 +115,7 @@ private slots:
 private:
     void deliverStart();
 
-    std::unique_ptr<Fleet> m_fleet;
-    std::unique_ptr<Layout> m_layout;
 };
-
-void TestPathNetwork::initTestCase()
-{
-    m_fleet = std::make_unique<Fleet>();
-    QVERIFY(m_fleet->ready());
-}
-
-void TestPathNetwork::init()
-{
-    m_layout = std::make_unique<Layout>();
-}
-
-void TestPathNetwork::cleanup()
-{
-    m_layout.reset();
-}
-
-void TestPathNetwork::cleanupTestCase()
-{
-    m_fleet.reset();
-}
 
 void TestPathNetwork::deliverStart()
 {
@@ -579,3 +551,4 @@ void TestPathNetwork::duplicateIdsReplaceTheEarlierPath()
 
 QTEST_GUILESS_MAIN(TestPathNetwork)
 #include "tst_pathnetwork.moc"
+#include "moc_layouttest_fleet.cpp"

@@ -31,16 +31,11 @@ QString describe(const QVariantList& layout)
 } // namespace
 
 // The fleet server's path layout and node status, from the fleet-server peer.
-class TestPathStatus : public QObject
+class TestPathStatus : public LayoutTestCase
 {
     Q_OBJECT
 
 private slots:
-    void initTestCase();
-    void init();
-    void cleanup();
-    void cleanupTestCase();
-
     void layoutReplacesTheNodes();
     void identicalLayoutRebuildsAgain();
     void refusedLayouts_data();
@@ -48,31 +43,7 @@ private slots:
     void statusUpdatesKnownNodes();
     void refusedStatus();
 
-private:
-    std::unique_ptr<Fleet> m_fleet;
-    std::unique_ptr<Layout> m_layout;
 };
-
-void TestPathStatus::initTestCase()
-{
-    m_fleet = std::make_unique<Fleet>();
-    QVERIFY(m_fleet->ready());
-}
-
-void TestPathStatus::init()
-{
-    m_layout = std::make_unique<Layout>();
-}
-
-void TestPathStatus::cleanup()
-{
-    m_layout.reset();
-}
-
-void TestPathStatus::cleanupTestCase()
-{
-    m_fleet.reset();
-}
 
 void TestPathStatus::layoutReplacesTheNodes()
 {
@@ -146,3 +117,4 @@ void TestPathStatus::refusedStatus()
 
 QTEST_GUILESS_MAIN(TestPathStatus)
 #include "tst_pathstatus.moc"
+#include "moc_layouttest_fleet.cpp"

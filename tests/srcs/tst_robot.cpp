@@ -1,13 +1,13 @@
 // A robot of the fleet table against a robot peer over 127.0.0.1: what the robot publishes reaches the
 // Robot model in the console's units, and the operator's commands arrive at the robot.
 
+#include "apptest_images.h"
 #include "apptest_support.h"
 
 #include "DebugObject.h"
 #include "LineDebugObject.h"
 #include "Person.h"
 
-#include <QBuffer>
 #include <QImage>
 #include <QSignalSpy>
 #include <QtTest>
@@ -182,13 +182,7 @@ void tst_Robot::scanPoints()
 
 static QByteArray jpeg(const QSize& size, QColor colour)
 {
-    QImage image(size, QImage::Format_RGB32);
-    image.fill(colour);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPG");
-    return bytes;
+    return apptest::encoded(apptest::filled(size, colour, QImage::Format_RGB32), "JPG");
 }
 
 void tst_Robot::cameraFrameDecoded()

@@ -34,16 +34,11 @@ QString describe(const StationsContainer& container)
 } // namespace
 
 // Stations from the fleet-server peer's documents, edited, accepted to and rejected against it.
-class TestStationsContainer : public QObject
+class TestStationsContainer : public LayoutTestCase
 {
     Q_OBJECT
 
 private slots:
-    void initTestCase();
-    void init();
-    void cleanup();
-    void cleanupTestCase();
-
     void documentFillsTheContainer_data();
     void documentFillsTheContainer();
     void editsThenAcceptSendTheReplaceCommand();
@@ -57,31 +52,7 @@ private slots:
     void firstFreeIdAndSearchRadius();
     void poseWrites();
 
-private:
-    std::unique_ptr<Fleet> m_fleet;
-    std::unique_ptr<Layout> m_layout;
 };
-
-void TestStationsContainer::initTestCase()
-{
-    m_fleet = std::make_unique<Fleet>();
-    QVERIFY(m_fleet->ready());
-}
-
-void TestStationsContainer::init()
-{
-    m_layout = std::make_unique<Layout>();
-}
-
-void TestStationsContainer::cleanup()
-{
-    m_layout.reset();
-}
-
-void TestStationsContainer::cleanupTestCase()
-{
-    m_fleet.reset();
-}
 
 void TestStationsContainer::documentFillsTheContainer_data()
 {
@@ -256,3 +227,4 @@ void TestStationsContainer::poseWrites()
 
 QTEST_GUILESS_MAIN(TestStationsContainer)
 #include "tst_stationscontainer.moc"
+#include "moc_layouttest_fleet.cpp"
