@@ -237,6 +237,7 @@ Item {
 
         Image {
             id: mapImage
+            objectName: "mapImage"
             z: 1
             smooth: false
             cache: false
@@ -245,6 +246,7 @@ Item {
 
         Image {
             id: navMapImage
+            objectName: "navMapImage"
             z: 2
             opacity: 0.7
             smooth: false
