@@ -173,6 +173,7 @@ Item {
 
     MultiPointTouchArea {
         id: touchArea
+        objectName: "touchArea"
         anchors.fill: parent
         z: 1
         enabled: map.mouseAreaEnabled
