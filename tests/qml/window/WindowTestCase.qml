@@ -1,6 +1,8 @@
 import QtQuick 2.15
 import QtTest 1.2
 import tiv.mycom 1.0
+import tiv.goalposecontainer 1.0
+import tiv.stationscontainer 1.0
 
 // A test case around the console's real main window, made from the resources with the real singletons, and
 // connected to the fleet-server test peer when a case asks for it.
@@ -19,8 +21,27 @@ TestCase {
         waitForRendering(window.contentItem)
     }
 
+    // The layout models outlive the window; their items go with it, so no goal pose or station is left behind
+    // for the next test file's window.
     function cleanupTestCase() {
+        if (GoalPoseContainer.count > 0 || StationsContainer.count > 0) {
+            connectToFleetServer()
+            emptyLayoutFromFleet()
+        }
         window.destroy()
+    }
+
+    // Goal poses and stations as the fleet server last sent them: none. Cancel in the editor goes back to this.
+    function emptyLayoutFromFleet() {
+        var documents = ["GoalPoses", "Stations"]
+        var containers = [GoalPoseContainer, StationsContainer]
+        for (var i = 0; i < documents.length; ++i) {
+            // One entry first, so that the empty document that follows is seen to arrive.
+            verify(fleetServer.publishDocument(documents[i], "{\"DATA\": [{\"id\": 99}]}"))
+            tryCompare(containers[i], "count", 1, 10000)
+            verify(fleetServer.publishDocument(documents[i], "{\"DATA\": []}"))
+            tryCompare(containers[i], "count", 0, 10000)
+        }
     }
 
     function item(name) {

@@ -19,6 +19,7 @@ WindowTestCase {
         if (!map) {
             map = window.mapItem
             connectToFleetServer()
+            emptyLayoutFromFleet()
         }
         window.userInteractionMode = Global.normalUserInteractionMode
         map.scaleFactor = 1
