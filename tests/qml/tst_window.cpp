@@ -132,11 +132,12 @@ public:
     Q_INVOKABLE int editedPathNetworkCount() const { return m_peer.editedPathNetworks().size(); }
 
 private:
-    tivtest::FleetServerPeer m_peer;
     QTcpServer m_silent;
     quint16 m_refusingPort = 0;
     mutable QMutex m_mutex;
     QList<tiv::rpc::ClientInfo> m_clients;
+    // Last, so that it goes first: its server reports the clients it drops while it closes.
+    tivtest::FleetServerPeer m_peer;
 };
 
 class Setup : public QObject
