@@ -19,6 +19,10 @@ fi
 echo "Machine: $(nproc) CPUs, load average $(cut -d' ' -f1-3 /proc/loadavg)"
 status=0
 for program in "${programs[@]}"; do
-  "$BUILD_DIR/bench/$program" || status=1
+  case "$program" in
+    # The interface's benchmarks draw the real window on a virtual X display of their own.
+    bench_map_view) xvfb-run -a "$BUILD_DIR/bench/$program" || status=1 ;;
+    *) "$BUILD_DIR/bench/$program" || status=1 ;;
+  esac
 done
 exit $status

@@ -173,6 +173,7 @@ Item {
 
     MultiPointTouchArea {
         id: touchArea
+        objectName: "touchArea"
         anchors.fill: parent
         z: 1
         enabled: map.mouseAreaEnabled
@@ -237,6 +238,7 @@ Item {
 
         Image {
             id: mapImage
+            objectName: "mapImage"
             z: 1
             smooth: false
             cache: false
@@ -245,6 +247,7 @@ Item {
 
         Image {
             id: navMapImage
+            objectName: "navMapImage"
             z: 2
             opacity: 0.7
             smooth: false

@@ -347,6 +347,7 @@ Window {
 
         Text {
             id: infoText
+            objectName: "infoText"
             anchors.centerIn: parent
             font.pixelSize: 16
             horizontalAlignment: Text.AlignHCenter

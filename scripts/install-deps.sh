@@ -15,5 +15,5 @@ $SUDO apt-get install -y --no-install-recommends \
   qml-module-qt-labs-settings qml-module-qtqml-models2 qml-module-qtqml libqt5quicktest5 \
   fonts-dejavu-core \
   libqt5opengl5-dev \
-  xvfb xauth curl \
+  xvfb xauth libgl1-mesa-dri curl \
   clang libclang-rt-14-dev

@@ -32,10 +32,14 @@
 #include "StationsContainer.h"
 #include "Utils.h"
 
+#include <tiv_korvella_api2_functions.h>
+
 #include <QGuiApplication>
 #include <QPointF>
+#include <QQmlApplicationEngine>
 #include <QQmlContext>
 #include <QQmlEngine>
+#include <QThreadPool>
 #include <QVector>
 #include <QtQml>
 
@@ -152,4 +156,13 @@ void ConsoleStartup::setContextProperties(QQmlEngine& engine)
     engine.rootContext()->setContextProperty(QStringLiteral("KorvellaPlantVersion"),
                                              QStringLiteral("%1.%2.%3").arg(2).arg(3).arg(8));
     engine.rootContext()->setContextProperty(QStringLiteral("ShowSplashScreen"), true);
+}
+
+void ConsoleStartup::shutDown(std::unique_ptr<QQmlApplicationEngine> engine, std::unique_ptr<QGuiApplication> app)
+{
+    tiv::korvella::api2::shutdown();
+    // The transport serialises on the shared pool; its idle threads would otherwise outlive the application.
+    QThreadPool::globalInstance()->waitForDone();
+    engine.reset();
+    app.reset();
 }

@@ -1,5 +1,9 @@
 #pragma once
 
+#include <memory>
+
+class QGuiApplication;
+class QQmlApplicationEngine;
 class QQmlEngine;
 
 // The console's start-up steps in their order; main runs them, and the start-up tests run the same ones.
@@ -15,6 +19,9 @@ public:
     static void registerQmlTypes();
     static void addImageProviders(QQmlEngine& engine);
     static void setContextProperties(QQmlEngine& engine);
+    // After the event loop: the robot API's worker threads first, so that no connection delivers into objects
+    // the engine is about to delete; then the engine with the singletons it owns; then the application.
+    static void shutDown(std::unique_ptr<QQmlApplicationEngine> engine, std::unique_ptr<QGuiApplication> app);
 
     static constexpr const char* mainQml = "qrc:///qml/main.qml";
 };

@@ -1,7 +1,5 @@
 #include "ConsoleStartup.h"
 
-#include <tiv_korvella_api2_functions.h>
-
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QUrl>
@@ -22,9 +20,6 @@ int main(int argc, char** argv)
     engine->load(QUrl(QString::fromLatin1(ConsoleStartup::mainQml), QUrl::TolerantMode));
 
     const int exitCode = app->exec();
-    // Worker threads first, so that no connection delivers into objects the engine is about to delete.
-    tiv::korvella::api2::shutdown();
-    engine.reset();
-    app.reset();
+    ConsoleStartup::shutDown(std::move(engine), std::move(app));
     return exitCode;
 }

@@ -1,0 +1,91 @@
+import QtQuick 2.15
+import QtTest 1.2
+import tiv.appsettings 1.0
+import "qrc:/qml/Constants.js" as Global
+
+// The settings popover writes the window's display flags and the stored settings.
+WindowTestCase {
+    id: testCase
+    name: "SettingsDialog"
+
+    function init() {
+        window.popoverMode = Global.popoverInvisible
+        clickItem(item("settingsButton"))
+        compare(window.popoverMode, Global.popoverSettingsVisible)
+    }
+
+    function source(owner) {
+        return owner === "window" ? window : AppSettings
+    }
+
+    function test_checkBoxWritesItsSource_data() {
+        return [
+            { tag: "path corridor", box: "showPathCorridor", owner: "window", property: "showPathCorridor" },
+            { tag: "path node id", box: "showPathNodeId", owner: "window", property: "pathNodeIdNumberVisible" },
+            { tag: "path status node id", box: "showPathStatusNodeId", owner: "window",
+              property: "pathStatusNodeIdNumberVisible" },
+            { tag: "grid", box: "showGrid", owner: "settings", property: "gridVisible" },
+            { tag: "grid labels", box: "showGridLabels", owner: "settings", property: "gridLabelsVisible" },
+            { tag: "job list", box: "showJobList", owner: "settings", property: "showJobList" },
+            { tag: "animations", box: "animationsEnabled", owner: "settings", property: "animationsEnabled" },
+            { tag: "rotate map", box: "rotateMap", owner: "settings", property: "rotateMap" },
+            { tag: "debug objects", box: "showDebugVis", owner: "settings", property: "showDebugVis" }
+        ]
+    }
+
+    function test_checkBoxWritesItsSource(data) {
+        var box = item(data.box)
+        var target = source(data.owner)
+        compare(target[data.property], box.checked)
+        var before = box.checked
+        clickItem(box)
+        compare(box.checked, !before)
+        compare(target[data.property], !before)
+        clickItem(box)
+        compare(target[data.property], before)
+        compare(window.popoverMode, Global.popoverSettingsVisible)
+    }
+
+    // The boxes took their sources once; a change made elsewhere is not shown.
+    function test_checkBoxesDoNotFollowLaterChanges() {
+        var box = item("showGrid")
+        var shown = box.checked
+        AppSettings.gridVisible = !shown
+        compare(box.checked, shown)
+        AppSettings.gridVisible = shown
+    }
+
+    function test_rotationStepsHaveNoBounds() {
+        var start = AppSettings.mapRotationDeg
+        var plusTen = item("rotate+10")
+        for (var i = 0; i < 40; ++i)
+            clickItem(plusTen)
+        compare(AppSettings.mapRotationDeg, start + 400)
+        clickItem(item("rotate-1"))
+        clickItem(item("rotate+1"))
+        clickItem(item("rotate-10"))
+        compare(AppSettings.mapRotationDeg, start + 390)
+        AppSettings.rotateMap = true
+        compare(window.mapItem.rotation, start + 390)
+        AppSettings.rotateMap = false
+        compare(window.mapItem.rotation, 0)
+        AppSettings.mapRotationDeg = start
+    }
+
+    function test_languageRadioButtonsFollowTheSetting() {
+        clickItem(item("language_de"))
+        compare(AppSettings.language, "de")
+        verify(item("language_de").checked)
+        verify(!item("language_en").checked)
+        AppSettings.language = "en"
+        verify(item("language_en").checked)
+        verify(!item("language_de").checked)
+    }
+
+    function test_jobListButtonFollowsTheSetting() {
+        AppSettings.showJobList = true
+        verify(item("jobListButton").visible)
+        AppSettings.showJobList = false
+        verify(!item("jobListButton").visible)
+    }
+}

@@ -1,0 +1,147 @@
+// The console's real window on an X display, connected to the fleet-server test peer that publishes a map: the
+// grabbed window is kept as a PNG in the build tree and checked for the main toolbar and the map's pixels.
+#include "ConsoleStartup.h"
+#include "MyCom.h"
+
+#include "tivtest_fleetserverpeer.h"
+
+#include <tiv_korvella_api2_functions.h>
+
+#include <QBuffer>
+#include <QDir>
+#include <QGuiApplication>
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QtTest>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+const QRgb wallColour = qRgb(0, 0, 0);
+const QRgb freeColour = qRgb(255, 255, 255);
+
+// Left half walls, right half free space: 80 x 60 cells of 5 cm.
+QByteArray halfWallMap()
+{
+    QImage image(80, 60, QImage::Format_RGB32);
+    image.fill(freeColour);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width() / 2; ++x)
+            image.setPixel(x, y, wallColour);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return png;
+}
+
+// The share of the pixels of `area` for which `matches` holds.
+double shareOf(const QImage& image, const QRect& area, const std::function<bool(QRgb)>& matches)
+{
+    int count = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            count += matches(image.pixel(x, y)) ? 1 : 0;
+    return double(count) / (area.width() * area.height());
+}
+
+bool dark(QRgb pixel)
+{
+    return qRed(pixel) < 40 && qGreen(pixel) < 40 && qBlue(pixel) < 40;
+}
+
+bool light(QRgb pixel)
+{
+    return qRed(pixel) > 215 && qGreen(pixel) > 215 && qBlue(pixel) > 215;
+}
+
+} // namespace
+
+class tst_screenshot : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<QQmlApplicationEngine> m_engine;
+    std::unique_ptr<tivtest::FleetServerPeer> m_peer;
+    QQuickWindow* m_window = nullptr;
+
+private slots:
+    void initTestCase()
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        ConsoleStartup::nameApplication();
+        QSettings().clear();
+        ConsoleStartup::registerMetaTypes();
+        ConsoleStartup::createEagerObjects();
+        ConsoleStartup::registerQmlTypes();
+        m_engine = std::make_unique<QQmlApplicationEngine>();
+        ConsoleStartup::addImageProviders(*m_engine);
+        ConsoleStartup::setContextProperties(*m_engine);
+        m_engine->load(QUrl(QString::fromLatin1(ConsoleStartup::mainQml), QUrl::TolerantMode));
+        QCOMPARE(m_engine->rootObjects().size(), 1);
+        m_window = qobject_cast<QQuickWindow*>(m_engine->rootObjects().first());
+        QVERIFY(m_window);
+        QVERIFY(QTest::qWaitForWindowExposed(m_window));
+        m_peer = std::make_unique<tivtest::FleetServerPeer>();
+    }
+
+    void cleanupTestCase()
+    {
+        tiv::korvella::api2::shutdown();
+        m_engine.reset();
+        m_peer.reset();
+    }
+
+    void windowShowsToolbarAndMap()
+    {
+        MyCom::_impl->setServerAddress(m_peer->address());
+        MyCom::_impl->establishConnection();
+        QTRY_COMPARE_WITH_TIMEOUT(MyCom::_impl->connectionStatus(), 2, 10000);
+
+        // Placed at scene (100, 300), 400 x 300 pixels at 5 cm a cell: window pixels while the view is unmoved.
+        tivtest::FleetServerPeer::Map map;
+        map.data = halfWallMap();
+        map.width = 80;
+        map.height = 60;
+        map.resolution = 0.05;
+        map.offsetx = 1;
+        map.offsety = -6;
+        QVERIFY(m_peer->publishMap(tivtest::FleetServerPeer::MapLayer::Localisation, map));
+        auto* mapImage = m_window->findChild<QQuickItem*>(QStringLiteral("mapImage"));
+        QVERIFY(mapImage);
+        QTRY_COMPARE_WITH_TIMEOUT(mapImage->property("status").toInt(), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(mapImage->property("x").toDouble(), 100.0, 10000);
+
+        // A frame drawn after the map arrived.
+        QSignalSpy swapped(m_window, &QQuickWindow::frameSwapped);
+        m_window->update();
+        QVERIFY(swapped.wait(10000));
+        const QImage shot = m_window->grabWindow();
+        QCOMPARE(shot.size(), m_window->size() * m_window->effectiveDevicePixelRatio());
+        const QString path = QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots/main-window.png");
+        QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+        QVERIFY(shot.save(path));
+        const QImage image = shot.scaled(m_window->size()).convertToFormat(QImage::Format_RGB32);
+
+        // The toolbar: a black strip along the bottom with its light icons on it.
+        const QRect toolbar(0, m_window->height() - 75, m_window->width(), 75);
+        QVERIFY(shareOf(image, toolbar, dark) > 0.3);
+        QVERIFY(shareOf(image, toolbar, [](QRgb pixel) { return !dark(pixel); }) > 0.02);
+        // The map: walls on the left half, free space on the right (grid lines may cross both).
+        QVERIFY(shareOf(image, QRect(110, 310, 180, 280), dark) > 0.9);
+        QVERIFY(shareOf(image, QRect(310, 310, 180, 280), light) > 0.9);
+        // Beside the map the window's blue background shows.
+        const QRgb beside = image.pixel(50, 450);
+        QVERIFY(qBlue(beside) > qRed(beside) + 60);
+    }
+};
+
+QTEST_MAIN(tst_screenshot)
+
+#include "tst_screenshot.moc"
