@@ -18,6 +18,8 @@ Item {
     property bool dragging: false
     // A stop is owed to the robot since the pad was shown or a drag began; every way of ending pays it once.
     property bool stopOwed: false
+    // The robot a drag drives: it gets the stop even when ending the drag changes the current robot.
+    property Item drivenRobot: null
 
     function stop() {
         vx = 0
@@ -25,9 +27,11 @@ Item {
         omega = 0
         dragging = false
         fingerMarker.visible = false
-        if (stopOwed && mainWindow.currentRobotItem)
-            mainWindow.currentRobotItem.stop()
+        var robot = drivenRobot ? drivenRobot : mainWindow.currentRobotItem
+        if (stopOwed && robot)
+            robot.stop()
         stopOwed = false
+        drivenRobot = null
     }
 
     function press(mouse, area) {
@@ -38,6 +42,7 @@ Item {
         fingerMarker.visible = true
         dragging = true
         stopOwed = true
+        drivenRobot = mainWindow.currentRobotItem
     }
 
     function follow(mouse, area) {

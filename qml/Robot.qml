@@ -133,6 +133,8 @@ Rectangle {
             if (enabled && !robotItem.laserScanVis) {
                 robotItem.laserScanVis = robotItem.createOptional(laserScanComponent, robotItem,
                                                                   { robotData: robotItem.robotData, z: 30 })
+                // The scan is in the robot's frame: it turns with the body.
+                robotItem.laserScanVis.rotation = Qt.binding(function() { return robotItem.rot })
             } else if (!enabled && robotItem.laserScanVis) {
                 robotItem.laserScanVis.destroy()
                 robotItem.laserScanVis = null
@@ -226,13 +228,6 @@ Rectangle {
             if (mapParts[i])
                 mapParts[i].destroy()
         }
-    }
-
-    Binding {
-        target: robotItem.laserScanVis
-        property: "rotation"
-        value: robotItem.rot
-        when: robotItem.laserScanVis !== null
     }
 
     Rectangle {

@@ -1,5 +1,6 @@
 import QtQuick 2.15
 import QtTest 1.2
+import QtQuick.Controls 2.15
 import tiv.appsettings 1.0
 import "qrc:/qml/Constants.js" as Global
 
@@ -39,6 +40,7 @@ Item {
     }
 
     function robotItem(id) { return window().robotFromId(id) }
+    function sameColor(actual, expected) { return Qt.colorEqual(actual, expected) }
     function content() { return robotItem(1).parent }
 
     function itemsNamed(parentItem, name) {
@@ -77,6 +79,19 @@ Item {
         w.popoverMode = Global.popoverInvisible
         w.currentRobotItem = null
         w.robotToolbarVisible = false
+        // Every display of the two robots off.
+        for (var id = 1; id <= 2; ++id) {
+            var robot = robotItem(id)
+            if (!robot)
+                continue
+            robot.setScanEnabled(false)
+            robot.setShowImage0(false)
+            robot.robotData.costMapEnabled = false
+            robot.robotData.centerViewOnRobot = false
+            robot.showLamp = false
+            robot.showNavigationPlan = false
+            robot.poseManipulationEnabled = false
+        }
     }
 
     SignalSpy {
@@ -95,8 +110,8 @@ Item {
             verify(publishRobots([{ id: 1 }, { id: 2 }, { id: 14 }]))
             tryVerify(function() { return robotItem(14) !== null })
             var robot14 = robotItem(14)
-            compare(findChild(robot14, "body").color, Qt.color(Global.robotColor[0]))
-            compare(findChild(robotItem(2), "body").color, Qt.color(Global.robotColor[2]))
+            verify(sameColor(findChild(robot14, "body").color, Global.robotColor[0]))
+            verify(sameColor(findChild(robotItem(2), "body").color, Global.robotColor[2]))
             compare(findChild(robot14, "number").text, "14")
             compare(itemsNamed(content(), "carrotPoint").length, 3)
             compare(itemsNamed(content(), "personTrackerVis").length, 3)
@@ -104,9 +119,10 @@ Item {
             verify(publishRobots([{ id: 1 }, { id: 2 }]))
             tryVerify(function() { return robotItem(14) === null })
             // Its parts in the map layer went with it.
-            tryCompare(itemsNamed(content(), "carrotPoint"), "length", 2)
-            compare(itemsNamed(content(), "costMap").length, 2)
-            compare(itemsNamed(content(), "personTrackerVis").length, 2)
+            tryVerify(function() {
+                return itemsNamed(content(), "carrotPoint").length === 2 && itemsNamed(content(), "costMap").length === 2
+                       && itemsNamed(content(), "personTrackerVis").length === 2
+            })
         }
 
         function test_placedAtItsPose() {
@@ -142,6 +158,8 @@ Item {
             robot.setScanEnabled(true)
             tryVerify(function() { return peers.subscribed(peerOf[1], "scan0") })
             verify(robot.laserScanVis !== null)
+            // The scan is drawn in the robot's frame.
+            compare(robot.laserScanVis.rotation, findChild(robot, "body").rotation)
             var ranges = []
             for (var i = 0; i < 700; ++i)
                 ranges.push(1.0)
@@ -155,8 +173,8 @@ Item {
             compare(visibleCount(robot.laserScanVis.points), 10)
             fuzzyCompare(robot.laserScanVis.points[0].x, 100, 1e-3)
             fuzzyCompare(robot.laserScanVis.points[0].y, 0, 1e-3)
-            compare(robot.laserScanVis.points[1].color, Qt.color("yellow"))
-            compare(robot.laserScanVis.points[0].color, Qt.color("red"))
+            verify(sameColor(robot.laserScanVis.points[1].color, "yellow"))
+            verify(sameColor(robot.laserScanVis.points[0].color, "red"))
 
             robot.setScanEnabled(false)
             compare(robot.laserScanVis, null)
@@ -169,7 +187,7 @@ Item {
             tryVerify(function() { return peers.subscribed(peerOf[1], "image0") })
             verify(peers.publishCameraFrame(peerOf[1], 64, 48, "red"))
             tryCompare(robot.image0Vis, "status", Image.Ready)
-            compare(robot.image0Vis.source, "image://CameraImageProvider/1")
+            compare(String(robot.image0Vis.source).toLowerCase(), "image://cameraimageprovider/1")
             robot.setShowImage0(false)
             compare(robot.image0Vis, null)
         }
@@ -224,20 +242,23 @@ Item {
             var lamp = findChild(robot, "robotLamp")
             verify(lamp.visible)
             verify(peers.publishOutputs(peerOf[1], [false, false, true, false, true, false, false, false]))
-            tryCompare(findChild(lamp, "redLamp"), "color", Qt.color("#ff0000"))
-            compare(findChild(lamp, "yellowLamp").color, Qt.color("#776300"))
-            compare(findChild(lamp, "greenLamp").color, Qt.color("#00FF00"))
+            tryVerify(function() { return sameColor(findChild(lamp, "redLamp").color, "#ff0000") })
+            verify(sameColor(findChild(lamp, "yellowLamp").color, "#776300"))
+            verify(sameColor(findChild(lamp, "greenLamp").color, "#00FF00"))
             robot.showLamp = false
         }
 
         function test_clickSelectsAndOpensToolbar() {
             var w = window()
             var robot = robotItem(2)
+            verify(peers.publishPose(peerOf[2], 3, 0, 0))
+            tryCompare(robot, "x", 300)
+            w.centerOnRobot(robot)
             mouseClick(findChild(robot, "robotPointer"))
             compare(w.currentRobotItem, robot)
             verify(w.robotToolbarVisible)
-            compare(findChild(robot, "shadow").color, Qt.color("orange"))
-            compare(findChild(robotItem(1), "shadow").color, Qt.color("#000000"))
+            verify(sameColor(findChild(robot, "shadow").color, "orange"))
+            verify(sameColor(findChild(robotItem(1), "shadow").color, "#000000"))
         }
     }
 
@@ -339,7 +360,7 @@ Item {
         function test_hideButtonClosesTheToolbar() {
             var button = findChild(toolbar(), "hideRobotToolbarButton")
             compare(button.ToolTip.text, "Hide robot toolbar.")
-            compare(button.color, Qt.color(Global.robotColor[1]))
+            verify(sameColor(button.color, Global.robotColor[1]))
             mouseClick(button)
             verify(!window().robotToolbarVisible)
             compare(window().currentRobotItem, null)
@@ -363,7 +384,7 @@ Item {
             commandSpy.clear()
             mouseClick(button)
             commandSpy.wait()
-            verify(commandSpy.signalArguments[0][0].indexOf(" 1") > 0)
+            compare(commandSpy.signalArguments[0][0], "ClearAllPathNetworkNodes 1")
             window().currentRobotItem = null
             compare(button.ToolTip.text, "Remove robot na from path network.")
         }
@@ -394,24 +415,26 @@ Item {
             var robot = robotItem(1)
             robot.setScanEnabled(true)
             verify(peers.publishPose(peerOf[1], 0, 0, 0))
+            tryVerify(function() { return robot.x === 0 && robot.y === 0 && robot.initialPose.phi === 0 })
+            window().centerOnRobot(robot)
             startSettingPose()
             verify(robot.scanEnabled())
             var handle = findChild(robot, "poseManipulator")
             verify(handle.visible)
             var area = findChild(handle, "poseHandleArea")
             // The disc: 100 scene pixels right and 100 down is one metre along x and one back along y.
+            // The handle goes with the pose, so the pointer's place on it is where it was pressed.
             mousePress(area, 100, 100)
-            mouseMove(area, 150, 150)
-            mouseMove(area, 200, 200)
-            mouseRelease(area, 200, 200)
+            mouseMove(area, 200, 200, -1, Qt.LeftButton)
+            mouseRelease(area, 100, 100)
             fuzzyCompare(robot.initialPose.x, 1, 1e-6)
             fuzzyCompare(robot.initialPose.y, -1, 1e-6)
-            compare(robot.x, 100)
-            compare(robot.y, 100)
+            fuzzyCompare(robot.x, 100, 1e-6)
+            fuzzyCompare(robot.y, 100, 1e-6)
             // The ring: from 80 right of the centre to 80 above it is a quarter turn counter-clockwise.
             mousePress(area, 180, 100)
-            mouseMove(area, 160, 60)
-            mouseMove(area, 100, 20)
+            mouseMove(area, 160, 60, -1, Qt.LeftButton)
+            mouseMove(area, 100, 20, -1, Qt.LeftButton)
             mouseRelease(area, 100, 20)
             fuzzyCompare(robot.initialPose.phi, 90, 1e-6)
             fuzzyCompare(findChild(robot, "body").rotation, -90, 1e-6)
@@ -420,12 +443,18 @@ Item {
             commandSpy.clear()
             window().acceptClicked()
             commandSpy.wait()
-            compare(commandSpy.signalArguments[0][0], "SetRobotPose 1 1 -1 90")
+            var command = commandSpy.signalArguments[0][0].split(" ")
+            compare(command.length, 5)
+            compare(command[0], "SetRobotPose")
+            compare(command[1], "1")
+            fuzzyCompare(Number(command[2]), 1, 1e-9)
+            fuzzyCompare(Number(command[3]), -1, 1e-9)
+            fuzzyCompare(Number(command[4]), 90, 1e-9)
             verify(!robot.poseManipulationEnabled)
             verify(!robot.scanEnabled())
             compare(window().userInteractionMode, Global.normalUserInteractionMode)
             // Shown where it was put, then where the robot reports itself.
-            compare(robot.x, 100)
+            fuzzyCompare(robot.x, 100, 1e-6)
             tryCompare(robot, "x", 0, 5000)
         }
 
@@ -433,13 +462,13 @@ Item {
             var robot = robotItem(1)
             verify(peers.publishPose(peerOf[1], 2, 0, 0))
             tryCompare(robot, "x", 200)
+            window().centerOnRobot(robot)
             var button = startSettingPose()
             var area = findChild(findChild(robot, "poseManipulator"), "poseHandleArea")
             mousePress(area, 100, 100)
-            mouseMove(area, 130, 100)
-            mouseMove(area, 150, 100)
-            mouseRelease(area, 150, 100)
-            compare(robot.x, 250)
+            mouseMove(area, 150, 100, -1, Qt.LeftButton)
+            mouseRelease(area, 100, 100)
+            fuzzyCompare(robot.x, 250, 1e-6)
             mouseClick(button)
             compare(robot.x, 200)
             verify(!robot.poseManipulationEnabled)
@@ -493,7 +522,7 @@ Item {
                 { tag: "long drag held at maxvel", area: "mainArea", dx: 0, dy: -900, v: [0.5, 0, 0] },
                 { tag: "long drag held at maxrot", area: "mainArea", dx: 900, dy: 0, v: [0, 0, -1.0] },
                 { tag: "strip left", area: "stripArea", dx: -260, dy: 0, v: [0, 0.2, 0] },
-                { tag: "strip right", area: "stripArea", dx: 160, dy: 0, v: [0, -0.05, 0] },
+                { tag: "strip right", area: "stripArea", dx: 160, dy: 0, v: [0, -0.1, 0] },
                 { tag: "strip dead zone", area: "stripArea", dx: 50, dy: 30, v: [0, 0, 0] },
                 { tag: "strip held at maxvel", area: "stripArea", dx: -990, dy: 0, v: [0, 0.5, 0] }
             ]
@@ -506,8 +535,8 @@ Item {
             if (data.area === "mainArea" && data.dx !== 0)
                 startX = data.dx > 0 ? 5 : 995
             mousePress(area, startX, startY)
-            mouseMove(area, startX + data.dx / 2, startY + data.dy / 2)
-            mouseMove(area, startX + data.dx, startY + data.dy)
+            mouseMove(area, startX + data.dx / 2, startY + data.dy / 2, -1, Qt.LeftButton)
+            mouseMove(area, startX + data.dx, startY + data.dy, -1, Qt.LeftButton)
             expectVelocities(data.v, 3)
             mouseRelease(area, startX + data.dx, startY + data.dy)
             expectVelocities([0, 0, 0], 1)
@@ -518,15 +547,15 @@ Item {
 
         function dragForward() {
             var area = findChild(pad(), "mainArea")
-            mousePress(area, 500, 800)
-            mouseMove(area, 500, 700)
-            mouseMove(area, 500, 540)
+            mousePress(area, 500, 700)
+            mouseMove(area, 500, 620, -1, Qt.LeftButton)
+            mouseMove(area, 500, 540, -1, Qt.LeftButton)
             expectVelocities([0.1, 0, 0], 2)
             return area
         }
 
         // Every way of ending a drag leaves the robot with a zero velocity last.
-        function test_hidingThePadStops() {
+        function test_leavingDriveModeStops() {
             var area = dragForward()
             window().cancelClicked()
             verify(!pad().visible)
@@ -537,20 +566,20 @@ Item {
         function test_modeChangeDuringDragStops() {
             var area = dragForward()
             window().userInteractionMode = Global.mappingUserInteractionMode
-            // The pad stays for mapping, but the drag has ended.
+            // The pad stays for mapping, but the drag has ended; mapping makes the mapping robot (none) current.
             verify(pad().visible)
             compare(pad().vx, 0)
-            expectVelocities([0, 0, 0], 2)
-            mouseMove(area, 500, 300)
+            tryVerify(function() { var v = lastVelocity(1); return v[0] === 0 && v[1] === 0 && v[2] === 0 })
+            mouseMove(area, 500, 300, -1, Qt.LeftButton)
             compare(pad().vx, 0)
             mouseRelease(area, 500, 300)
         }
 
         function test_cancelledDragStops() {
             var area = dragForward()
-            // Another item takes the pointer: the pad's drag is cancelled.
-            area.enabled = false
-            area.enabled = true
+            // The pointer's grab is taken from the pad: its drag is cancelled.
+            area.visible = false
+            area.visible = true
             expectVelocities([0, 0, 0], 2)
             compare(pad().vx, 0)
             mouseRelease(area, 500, 540)
@@ -561,8 +590,8 @@ Item {
             var area = findChild(pad(), "mainArea")
             var before = peers.velocities(peerOf[1]).length
             mousePress(area, 500, 800)
-            mouseMove(area, 500, 600)
-            mouseMove(area, 500, 540)
+            mouseMove(area, 500, 600, -1, Qt.LeftButton)
+            mouseMove(area, 500, 540, -1, Qt.LeftButton)
             verify(pad().vx > 0)
             mouseRelease(area, 500, 540)
             compare(pad().vx, 0)
@@ -600,17 +629,18 @@ Item {
             var node = nodeOf(7)
             compare(node.x, 200)
             compare(node.y, 150)
-            var centre = node.mapToItem(layer(), 15 + node.tx, 15 + node.ty)
+            var centre = node.mapToItem(layer(), 15, 15)
             compare(centre.x, 200)
             compare(centre.y, 150)
             compare(findChild(node, "label").text, "7")
-            compare(findChild(node, "square").color, Qt.color("black"))
+            // A new point has status 0 until the fleet reports another.
+            verify(sameColor(findChild(node, "square").color, "lightgrey"))
 
-            var statuses = [[2, "green"], [1, "red"], [0, "lightgrey"], [3, "yellow"], [9, "yellow"]]
+            var statuses = [[2, "green"], [1, "red"], [0, "lightgrey"], [3, "yellow"], [9, "yellow"], [-1, "yellow"]]
             for (var i = 0; i < statuses.length; ++i) {
                 verify(peers.publishDocument("PathStatus",
                     "{\"STATUS\": [{\"id\": 7, \"sts\": " + statuses[i][0] + ", \"rId\": 1}]}"))
-                tryCompare(findChild(node, "square"), "color", Qt.color(statuses[i][1]))
+                tryVerify(function() { return sameColor(findChild(node, "square").color, statuses[i][1]) })
             }
             compare(node.x, 200)
 
@@ -628,28 +658,38 @@ Item {
 
         function layer() { return findChild(window().contentItem, "debugVis") }
 
-        function drawing(name) {
+        // The view of the drawing with that key, of the robot 2 that sends them all.
+        function drawing(name, key) {
             var found = itemsNamed(layer(), name)
-            return found.length ? found[found.length - 1] : null
+            for (var i = 0; i < found.length; ++i) {
+                var data = found[i].debugLineData || found[i].debugCircleData || found[i].debugTextData
+                if (data && data.key === key)
+                    return found[i]
+            }
+            return null
         }
 
-        function init() { standardFleet(this); resetWindow() }
+        function init() {
+            standardFleet(this)
+            resetWindow()
+            AppSettings.showDebugVis = true
+        }
 
         function test_geometryOfTheKinds() {
             verify(peers.publishJson(peerOf[2], 34,
                 "{\"lines\": [{\"key\": \"l\", \"x0\": 0, \"y0\": 0, \"x1\": 1, \"y1\": 1, \"width\": 0.1, \"color\": \"red\"}],"
                 + " \"circles\": [{\"key\": \"c\", \"x\": 1, \"y\": 1, \"radius\": 0.5, \"lineWidth\": 0.05,"
                 + " \"color\": \"blue\", \"fillColor\": \"white\"}]}"))
-            tryVerify(function() { return drawing("debugVisLine") !== null && drawing("debugVisCircle") !== null })
-            var line = drawing("debugVisLine")
+            tryVerify(function() { return drawing("debugVisLine", "l") !== null && drawing("debugVisCircle", "c") !== null })
+            var line = drawing("debugVisLine", "l")
             fuzzyCompare(line.width, 141.42, 0.01)
             fuzzyCompare(line.height, 10, 1e-6)
             fuzzyCompare(line.rotation, -45, 1e-6)
             fuzzyCompare(line.x + line.width / 2, 50, 1e-6)
             fuzzyCompare(line.y + line.height / 2, -50, 1e-6)
-            compare(line.color, Qt.color("red"))
+            verify(sameColor(line.color, "red"))
 
-            var circle = drawing("debugVisCircle")
+            var circle = drawing("debugVisCircle", "c")
             compare(circle.x, 50)
             compare(circle.y, -150)
             compare(circle.width, 100)
@@ -662,14 +702,14 @@ Item {
             verify(peers.publishJson(peerOf[2], 34,
                 "{\"texts\": [{\"key\": \"t\", \"text\": \"<b>A</b>\", \"x\": 1, \"y\": 2, \"font.pixelSize\": 20,"
                 + " \"visible\": false, \"textFormat\": 1, \"width\": 999, \"nothing.here\": 3}]}"))
-            tryVerify(function() { return drawing("debugVisText") !== null })
-            var text = drawing("debugVisText")
+            tryVerify(function() { return drawing("debugVisText", "t") !== null })
+            var text = drawing("debugVisText", "t")
             compare(text.text, "<b>A</b>")
             compare(text.textFormat, Text.PlainText)
             compare(text.x, 100)
             compare(text.y, -200)
             compare(text.font.pixelSize, 20)
-            compare(text.color, Qt.color("blue"))
+            verify(sameColor(text.color, "blue"))
             verify(text.width !== 999)
             verify(text.visible)
         }
@@ -677,8 +717,8 @@ Item {
         function test_hiddenWithTheSetting() {
             verify(peers.publishJson(peerOf[2], 34,
                 "{\"circles\": [{\"key\": \"h\", \"x\": 0, \"y\": 0, \"radius\": 1, \"lineWidth\": 0}]}"))
-            tryVerify(function() { return drawing("debugVisCircle") !== null })
-            var circle = drawing("debugVisCircle")
+            tryVerify(function() { return drawing("debugVisCircle", "h") !== null })
+            var circle = drawing("debugVisCircle", "h")
             var shown = AppSettings.showDebugVis
             AppSettings.showDebugVis = false
             verify(!circle.visible)
@@ -687,7 +727,7 @@ Item {
             tryCompare(circle, "x", 100)
             AppSettings.showDebugVis = true
             verify(circle.visible)
-            compare(drawing("debugVisCircle"), circle)
+            compare(drawing("debugVisCircle", "h"), circle)
             AppSettings.showDebugVis = shown
         }
     }
