@@ -23,6 +23,9 @@
 #include <QBuffer>
 #include <QColor>
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QMetaEnum>
 #include <QQmlContext>
 #include <QQmlEngine>
@@ -123,6 +126,21 @@ public:
         buffer.open(QIODevice::WriteOnly);
         image.save(&buffer, "JPG");
         return m_robots.at(index)->publishImage(0, bytes, width, height, width * 3, QStringLiteral("jpg"));
+    }
+
+    /// A cost map of one colour with the geometry that travels beside it.
+    Q_INVOKABLE bool publishCostMap(int index, int width, int height, double resolution, double offsetx,
+                                    double offsety)
+    {
+        QImage image(width, height, QImage::Format_ARGB32);
+        image.fill(qRgba(200, 0, 0, 255));
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        const QJsonArray info{QJsonObject{{"type", "costMap"}, {"dataOffset", 0}, {"dataSize", png.size()}, {"EOF", true}}};
+        const QJsonObject header{{"resolution", resolution}, {"offsetx", offsetx}, {"offsety", offsety}, {"INFO", info}};
+        return m_robots.at(index)->publishJsonWithData(36, QJsonDocument(header).toJson(QJsonDocument::Compact), png);
     }
 
     /// The velocities the robot received, oldest first, each as [vx, vy, omega].

@@ -153,6 +153,69 @@ Item {
             tryCompare(findChild(robot, "timelinessBadge"), "visible", false)
         }
 
+        function test_badgeClicks() {
+            var w = window()
+            var robot = robotItem(1)
+            verify(peers.publishPose(peerOf[1], 5, 5, 0))
+            tryCompare(robot, "x", 500)
+            w.centerOnRobot(robot)
+            verify(peers.publishDocument("LocalizationMode", "{\"localization\": \"amcl\"}"))
+            verify(publishRobots([{ id: 1, extra: "\"state\": \"error\"" }, { id: 2 }]))
+            var badge = findChild(robot, "jobErrorBadge")
+            tryCompare(badge, "visible", true)
+            mouseClick(badge)
+            compare(w.currentRobotItem, robot)
+            compare(w.popoverMode, Global.popoverRobotJobErrorDialogVisible)
+            w.popoverMode = Global.popoverInvisible
+
+            commandSpy.clear()
+            mouseClick(findChild(robot, "endTaskButton"))
+            commandSpy.wait()
+            compare(commandSpy.signalArguments[0][0], "EndTask 1")
+        }
+
+        function test_costMapPlacedByItsGeometry() {
+            var w = window()
+            var robot = robotItem(1)
+            var costMap = robot.costMap
+            verify(!costMap.visible)
+            robot.setCostMapEnabled(true)
+            verify(costMap.visible)
+            verify(peers.publishCostMap(peerOf[1], 8, 4, 0.05, -1.5, 2.5))
+            tryCompare(costMap, "status", Image.Ready)
+            compare(String(costMap.source).toLowerCase(), "image://mapprovider/costmap1")
+            compare(costMap.x, -150)
+            compare(costMap.y, 250)
+            compare(costMap.sourceSize.width, 8)
+            // 0.05 m per pixel is 5 scene pixels.
+            var corner = costMap.mapToItem(content(), 8, 4)
+            fuzzyCompare(corner.x, -150 + 40, 1e-6)
+            fuzzyCompare(corner.y, 250 + 20, 1e-6)
+            // Shown only in the normal mode.
+            w.userInteractionMode = Global.driveRobotUserInteractionMode
+            verify(!costMap.visible)
+            w.userInteractionMode = Global.normalUserInteractionMode
+            verify(costMap.visible)
+            robot.setCostMapEnabled(false)
+            verify(!costMap.visible)
+        }
+
+        function test_followedRobotStaysCentred() {
+            var w = window()
+            var robot = robotItem(2)
+            var map = w.mapItem
+            robot.robotData.centerViewOnRobot = true
+            verify(findChild(robot, "spotlight").visible)
+            var poses = [[4, -3], [-6, 2]]
+            for (var i = 0; i < poses.length; ++i) {
+                verify(peers.publishPose(peerOf[2], poses[i][0], poses[i][1], 0))
+                tryCompare(robot, "x", 100 * poses[i][0])
+                var p = robot.mapToItem(map, 0, 0)
+                fuzzyCompare(p.x, map.width / 2, 1)
+                fuzzyCompare(p.y, map.height / 2, 1)
+            }
+        }
+
         function test_scanShowsAtMostSixHundredPoints() {
             var robot = robotItem(1)
             robot.setScanEnabled(true)
