@@ -334,10 +334,19 @@ Rectangle {
         rotation: robotItem.uprightRotation
         source: "/warning"
         visible: robotItem.robotData !== null && MapDrawingMath.jobErrorShown(robotItem.robotData.smartRobotState)
-        ToolTip.delay: Global.toolTipDelay
-        ToolTip.timeout: Global.toolTipTimeout
-        ToolTip.visible: jobErrorPointer.containsMouse
-        ToolTip.text: robotItem.robotData ? robotItem.robotData.jobErrorMessage : ""
+        // The robot's own words, shown as written and never as markup.
+        ToolTip {
+            id: jobErrorTip
+            objectName: "jobErrorTip"
+            delay: Global.toolTipDelay
+            timeout: Global.toolTipTimeout
+            visible: jobErrorPointer.containsMouse
+            text: robotItem.robotData ? robotItem.robotData.jobErrorMessage : ""
+            contentItem: Text {
+                text: jobErrorTip.text
+                textFormat: Text.PlainText
+            }
+        }
         MouseArea {
             id: jobErrorPointer
             anchors.fill: parent

@@ -163,6 +163,10 @@ Item {
             verify(publishRobots([{ id: 1, extra: "\"state\": \"error\"" }, { id: 2 }]))
             var badge = findChild(robot, "jobErrorBadge")
             tryCompare(badge, "visible", true)
+            robot.robotData.jobErrorMessage = "<b>Blocked</b> at <i>dock</i>"
+            var tip = findChild(badge, "jobErrorTip")
+            compare(tip.text, "<b>Blocked</b> at <i>dock</i>")
+            compare(tip.contentItem.textFormat, Text.PlainText)
             mouseClick(badge)
             compare(w.currentRobotItem, robot)
             compare(w.popoverMode, Global.popoverRobotJobErrorDialogVisible)
