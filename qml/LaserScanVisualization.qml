@@ -16,8 +16,8 @@ Item {
         for (var i = 0; i < points.length; ++i) {
             var point = points[i]
             if (i < count) {
-                point.x = 100 * scanPoints[i].x
-                point.y = -100 * scanPoints[i].y
+                point.x = 100 * scanPoints[i].x - point.width / 2
+                point.y = -100 * scanPoints[i].y - point.height / 2
                 point.glow = i < intensities.length && intensities[i] > 0
             }
             point.visible = i < count

@@ -14,10 +14,14 @@ Item {
     function showPlan() {
         var plan = robotData ? robotData.navigationPlan() : []
         var count = MapDrawingMath.shownCount(plan.length, maxItems)
+        var sceneX = []
+        var sceneY = []
         for (var i = 0; i < points.length; ++i) {
             if (i < count) {
-                points[i].x = 100 * plan[i].x
-                points[i].y = -100 * plan[i].y
+                sceneX.push(100 * plan[i].x)
+                sceneY.push(-100 * plan[i].y)
+                points[i].x = sceneX[i] - points[i].width / 2
+                points[i].y = sceneY[i] - points[i].height / 2
                 points[i].cost = plan[i].cost
             }
             points[i].visible = i < count
@@ -25,7 +29,7 @@ Item {
         for (var j = 0; j < lines.length; ++j) {
             var shown = j + 1 < count
             if (shown)
-                lines[j].setLine(points[j].x, points[j].y, points[j + 1].x, points[j + 1].y, points[j + 1].cost)
+                lines[j].setLine(sceneX[j], sceneY[j], sceneX[j + 1], sceneY[j + 1], points[j + 1].cost)
             lines[j].visible = shown
         }
     }

@@ -255,6 +255,8 @@ Rectangle {
         verticalOffset: current ? 0 : 3
         color: current ? "orange" : "#000000"
         samples: 16
+        // The body's picture only turns and moves: its blurred shadow is made once, not every frame.
+        cached: true
     }
 
     Rectangle {

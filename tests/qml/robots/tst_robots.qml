@@ -238,8 +238,10 @@ Item {
             verify(peers.publishScan(peerOf[1], [1, 1, 1, 1, 1, 1, 1, 1, 1, 1], [0, 5], 0, Math.PI / 2, 10))
             tryCompare(robot.laserScanVis, "shownPoints", 10)
             compare(visibleCount(robot.laserScanVis.points), 10)
-            fuzzyCompare(robot.laserScanVis.points[0].x, 100, 1e-3)
-            fuzzyCompare(robot.laserScanVis.points[0].y, 0, 1e-3)
+            var first = robot.laserScanVis.points[0]
+            fuzzyCompare(first.x + first.width / 2, 100, 1e-3)
+            fuzzyCompare(first.y + first.height / 2, 0, 1e-3)
+            compare(first.width, 4)
             verify(sameColor(robot.laserScanVis.points[1].color, "yellow"))
             verify(sameColor(robot.laserScanVis.points[0].color, "red"))
 
@@ -268,6 +270,9 @@ Item {
                 "{\"DATA\": [{\"x\": 0, \"y\": 0, \"c\": 0}, {\"x\": 1, \"y\": 0, \"c\": 0.5}, {\"x\": 1, \"y\": 1, \"c\": 0.25}]}"))
             tryVerify(function() { return visibleCount(plan.points) === 3 })
             compare(visibleCount(plan.lines), 2)
+            // The second point, at (1, 0) m, is centred on scene (100, 0).
+            compare(plan.points[1].x + plan.points[1].width / 2, 100)
+            compare(plan.points[1].y + plan.points[1].height / 2, 0)
             var bar = plan.lines[1]
             fuzzyCompare(bar.color.r, 0.25, 0.01)
             fuzzyCompare(bar.color.g, 0.75, 0.01)
