@@ -143,6 +143,22 @@ public:
         return m_robots.at(index)->publishJsonWithData(36, QJsonDocument(header).toJson(QJsonDocument::Compact), png);
     }
 
+    /// The robot's drawings: one image drawing of one colour under the key, and nothing else.
+    Q_INVOKABLE bool publishImageDrawing(int index, const QString& key, double x, double y, double opacity,
+                                         int width, int height)
+    {
+        QImage image(width, height, QImage::Format_ARGB32);
+        image.fill(qRgba(0, 0, 200, 255));
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        const QJsonObject entry{{"key", key}, {"x", x}, {"y", y}, {"opacity", opacity}, {"offset", 0},
+                                {"size", png.size()}};
+        const QJsonObject document{{"images", QJsonArray{entry}}};
+        return m_robots.at(index)->publishJsonWithData(34, QJsonDocument(document).toJson(QJsonDocument::Compact), png);
+    }
+
     /// The velocities the robot received, oldest first, each as [vx, vy, omega].
     Q_INVOKABLE QVariantList velocities(int index) const
     {

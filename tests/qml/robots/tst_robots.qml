@@ -306,6 +306,18 @@ Item {
             compare(views[3].y, -100)
             verify(views[0].glow)
             verify(!views[1].glow)
+
+            // A click on a person points the robot's running person-following job at it.
+            verify(peers.publishDocument("JobList",
+                "{\"DATA\": [{\"id\": 55, \"robotid\": 2, \"type\": \"followperson\", \"state\": \"started\"}]}"))
+            window().mapItem.centerOnItem(views[3])
+            commandSpy.clear()
+            mouseClick(views[3])
+            commandSpy.wait()
+            var command = commandSpy.signalArguments[0][0].split(" ")
+            compare(command.slice(0, 3), ["UpdateJob", "StartFollowPerson", "55"])
+            fuzzyCompare(Number(command[3]), 3, 1e-9)
+            fuzzyCompare(Number(command[4]), 1, 1e-9)
         }
 
         function test_lampsShowTheOutputs() {
@@ -735,6 +747,7 @@ Item {
             var found = itemsNamed(layer(), name)
             for (var i = 0; i < found.length; ++i) {
                 var data = found[i].debugLineData || found[i].debugCircleData || found[i].debugTextData
+                           || found[i].debugImageData
                 if (data && data.key === key)
                     return found[i]
             }
@@ -784,6 +797,20 @@ Item {
             verify(sameColor(text.color, "blue"))
             verify(text.width !== 999)
             verify(text.visible)
+        }
+
+        function test_imageFromTheDrawingsProvider() {
+            verify(peers.publishImageDrawing(peerOf[2], "i", 1.5, -0.5, 0.5, 30, 20))
+            tryVerify(function() { return drawing("debugVisImage", "i") !== null })
+            var image = drawing("debugVisImage", "i")
+            tryCompare(image, "status", Image.Ready)
+            compare(String(image.source).toLowerCase(), "image://debugobjectsimageprovider/2:i")
+            compare(image.x, 150)
+            compare(image.y, 50)
+            compare(image.width, 30)
+            compare(image.height, 20)
+            compare(image.opacity, 0.5)
+            compare(image.sourceSize.width, 30)
         }
 
         function test_hiddenWithTheSetting() {
