@@ -399,6 +399,38 @@ Item {
             compare(owner[data.state], false)
         }
 
+        // Buttons offered in each mode; the display toggles, centring and removal are always offered.
+        function test_enabledByMode_data() {
+            return [
+                { tag: "normal", mode: Global.normalUserInteractionMode, hide: true, pose: true, drive: true, goTo: true },
+                { tag: "target pose", mode: Global.goalPoseSelectionUserInteractionMode,
+                  hide: false, pose: false, drive: false, goTo: true },
+                { tag: "driving", mode: Global.driveRobotUserInteractionMode,
+                  hide: false, pose: false, drive: true, goTo: false },
+                { tag: "initial pose", mode: Global.setInitalPoseUserInteractionMode,
+                  hide: false, pose: true, drive: false, goTo: false },
+                { tag: "path editor", mode: Global.editPathNetworkMode,
+                  hide: false, pose: false, drive: false, goTo: false }
+            ]
+        }
+
+        function test_enabledByMode(data) {
+            var w = window()
+            w.userInteractionMode = data.mode
+            w.currentRobotItem = robotItem(1)
+            var bar = toolbar()
+            compare(findChild(bar, "hideRobotToolbarButton").enabled, data.hide)
+            compare(findChild(bar, "initialPoseButton").enabled, data.pose)
+            compare(findChild(bar, "driveButton").enabled, data.drive)
+            compare(findChild(bar, "goToPoseButton").enabled, data.goTo)
+            var always = ["centerOnRobotButton", "scanButton", "cameraButton", "lampButton", "costMapButton",
+                          "followButton", "planButton", "removeFromPathNetworkButton"]
+            for (var i = 0; i < always.length; ++i)
+                verify(findChild(bar, always[i]).enabled, always[i])
+            verify(!findChild(bar, "followPersonButton").visible)
+            w.userInteractionMode = Global.normalUserInteractionMode
+        }
+
         function test_followTogglesCentring() {
             var button = findChild(toolbar(), "followButton")
             compare(button.ToolTip.text, "Enable center view on robot-")
