@@ -85,17 +85,14 @@ Rectangle {
         return item
     }
 
-    function adoptRobotData() {
+    onRobotDataChanged: {
+        if (!robotData) {
+            robotItem.destroy()
+            return
+        }
         robotData.hasUIElement = true
         number.text = robotData.id
         updatePosition()
-    }
-
-    onRobotDataChanged: {
-        if (!robotData)
-            robotItem.destroy()
-        else
-            adoptRobotData()
     }
 
     onPoseManipulationEnabledChanged: if (!poseManipulationEnabled) settleTimer.restart()
@@ -218,8 +215,6 @@ Rectangle {
         costMap = createOptional(costMapComponent, mapLayer, { z: 250, robotId: id() })
         costMap.visible = Qt.binding(function() { return robotItem.costMapShown() })
         personTrackerVis = createOptional(personTrackerComponent, mapLayer, { robotData: robotData, z: 100 })
-        if (robotData)
-            adoptRobotData()
     }
 
     Component.onDestruction: {
