@@ -1,5 +1,41 @@
 import QtQuick 2.15
+import tiv.debugobjects 1.0
+import tiv.debugobject 1.0
 
-// The robots' debug drawings on the map. Not built yet: an empty item holds its place in the window.
+// The robots' and the fleet's drawings on the map, one view per drawing; kinds without a view are not drawn.
 Item {
+    id: layer
+    objectName: "debugVis"
+
+    Component { id: lineComponent; DebugVisLine {} }
+    Component { id: circleComponent; DebugVisCircle {} }
+    Component { id: imageComponent; DebugVisImage {} }
+    Component { id: textComponent; DebugVisText {} }
+
+    Connections {
+        target: DebugObjects
+        function onObjectAdded(robotId, key) {
+            console.log("onObjectAdded robotId:" + robotId + " key:" + key)
+            var drawing = DebugObjects.getObject(robotId, key)
+            if (!drawing)
+                return
+            switch (drawing.type) {
+            case DebugObject.LineType:
+                lineComponent.createObject(layer, { debugLineData: drawing })
+                break
+            case DebugObject.CircleType:
+                console.log("Create circle object")
+                circleComponent.createObject(layer, { debugCircleData: drawing })
+                break
+            case DebugObject.ImageType:
+                console.log("Create image object")
+                imageComponent.createObject(layer, { debugImageData: drawing })
+                break
+            case DebugObject.TextType:
+                console.log("Create text object")
+                textComponent.createObject(layer, { debugTextData: drawing })
+                break
+            }
+        }
+    }
 }

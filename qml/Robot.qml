@@ -1,30 +1,409 @@
 import QtQuick 2.15
+import QtQuick.Controls 2.15
+import QtGraphicalEffects 1.15
+import tiv.pose 1.0
+import tiv.myplant4 1.0
+import tiv.robotcontainer 1.0
 import "Constants.js" as Global
+import "MapDrawingMath.js" as MapDrawingMath
 
-// A robot of the fleet on the map. Not built yet beyond its place in the scene, the marking of its model object
-// and its removal with it.
-Item {
+// A robot of the fleet on the map: its origin is the robot's position. Parts that must stay upright turn back by
+// the map's rotation; parts that live in map coordinates (carrot point, cost map, persons, plan) are made in the
+// map layer beside it and go with it.
+Rectangle {
     id: robotItem
     objectName: "robot"
 
+    property real tx: -width / 2
+    property real ty: -height / 2
+    property real rot: Global.rot2scene(initialPose.phi)
     property var robotData: null
+    property var laserScanVis: null
+    property var image0Vis: null
+    property var navigationPlanVis: null
+    property bool showLamp: false
+    property bool showNavigationPlan: false
+    property bool poseManipulationEnabled: false
+    readonly property real uprightRotation: mainWindow.mapItem ? -mainWindow.mapItem.rotation : 0
+    readonly property Item mapLayer: parent
+    property var carrotPoint: null
+    property var costMap: null
+    property var personTrackerVis: null
 
-    x: Global.m2px(robotData.pose.x)
-    y: Global.m2py(robotData.pose.y)
-    rotation: Global.rot2scene(robotData.pose.phi)
+    width: 45
+    height: 45
+    color: "transparent"
+    opacity: 0
+    // The item follows the pose that the handle edits; that pose mirrors the robot's unless it is being set.
+    x: Global.m2px(initialPose.x)
+    y: Global.m2py(initialPose.y)
 
-    function id() {
-        return robotData.id
+    NumberAnimation on opacity { from: 0; to: 1; duration: 100 }
+
+    Pose { id: initialPose }
+    property alias initialPose: initialPose
+
+    function id() { return robotData ? robotData.id : -1 }
+    function isMaster() { return robotData !== null && robotData.smartFleetType === MapDrawingMath.fleetTypeMaster }
+    function stop() { if (robotData) robotData.stop() }
+    function setVelocity(vx, vy, omega) { if (robotData) robotData.setVelocity(vx, vy, omega) }
+    function setShowImage0(show) { if (robotData) robotData.showImage0 = show }
+    function showImage0() { return robotData ? robotData.showImage0 : false }
+    function setScanEnabled(show) { if (robotData) robotData.scanEnabled = show }
+    function scanEnabled() { return robotData ? robotData.scanEnabled : false }
+    function setCostMapEnabled(enable) { if (robotData) robotData.costMapEnabled = enable }
+    function isCostMapEnabled() { return robotData ? robotData.costMapEnabled : false }
+
+    function updatePosition() {
+        if (!robotData)
+            return
+        var pose = robotData.pose
+        initialPose.setPose(pose.x, pose.y, pose.phi)
+        if (robotData.centerViewOnRobot && mainWindow.mapItem)
+            mainWindow.mapItem.centerOnItem(robotItem)
     }
 
-    function isMaster() {
-        return robotData.smartFleetType === 1
+    function poseManipulationAccepted() {
+        MyPlant4.setRobotPose(id(), initialPose.x, initialPose.y, initialPose.phi)
+        poseManipulationEnabled = false
+    }
+
+    function poseManipulationRejected() {
+        updatePosition()
+        poseManipulationEnabled = false
+    }
+
+    function costMapShown() {
+        return robotData !== null && robotData.costMapEnabled
+               && mainWindow.userInteractionMode === Global.normalUserInteractionMode
+    }
+
+    function createOptional(component, parentItem, properties) {
+        var item = component.createObject(parentItem, properties)
+        if (!item)
+            console.log("Error:", component.errorString())
+        return item
+    }
+
+    onRobotDataChanged: {
+        if (!robotData) {
+            robotItem.destroy()
+            return
+        }
+        robotData.hasUIElement = true
+        number.text = robotData.id
+        updatePosition()
+    }
+
+    onPoseManipulationEnabledChanged: if (!poseManipulationEnabled) settleTimer.restart()
+
+    onShowNavigationPlanChanged: {
+        if (showNavigationPlan && !navigationPlanVis) {
+            navigationPlanVis = createOptional(navigationPlanComponent, mapLayer, { robotData: robotData, z: 31 })
+        } else if (!showNavigationPlan) {
+            if (navigationPlanVis)
+                navigationPlanVis.destroy()
+            navigationPlanVis = null
+            if (carrotPoint)
+                carrotPoint.visible = false
+        }
+    }
+
+    // An accepted pose is first shown where the operator left it, then where the robot reports itself.
+    Timer {
+        id: settleTimer
+        interval: 1000
+        onTriggered: robotItem.updatePosition()
     }
 
     Connections {
         target: robotItem.robotData
-        function onRemoved() { robotItem.destroy() }
+        function onPoseChanged() {
+            if (!robotItem.poseManipulationEnabled)
+                robotItem.updatePosition()
+        }
+        function onRemoved() {
+            robotItem.robotData.hasUIElement = false
+            robotItem.robotData = null
+        }
+        function onScanEnabledChanged(enabled) {
+            if (enabled && !robotItem.laserScanVis) {
+                robotItem.laserScanVis = robotItem.createOptional(laserScanComponent, robotItem,
+                                                                  { robotData: robotItem.robotData, z: 30 })
+                // The scan is in the robot's frame: it turns with the body.
+                robotItem.laserScanVis.rotation = Qt.binding(function() { return robotItem.rot })
+            } else if (!enabled && robotItem.laserScanVis) {
+                robotItem.laserScanVis.destroy()
+                robotItem.laserScanVis = null
+            }
+        }
+        function onShowImage0Changed(showImage0) {
+            if (showImage0 && !robotItem.image0Vis) {
+                robotItem.image0Vis = robotItem.createOptional(cameraComponent, robotItem,
+                                                               { robotData: robotItem.robotData })
+                robotItem.image0Vis.rotation = Qt.binding(function() { return robotItem.uprightRotation })
+            } else if (!showImage0 && robotItem.image0Vis) {
+                robotItem.image0Vis.destroy()
+                robotItem.image0Vis = null
+            }
+        }
+        function onCarrotPointChanged() {
+            var point = robotItem.robotData.carrotPoint
+            robotItem.carrotPoint.x = Global.m2px(point.x)
+            robotItem.carrotPoint.y = Global.m2py(point.y)
+            robotItem.carrotPoint.visible = robotItem.showNavigationPlan
+        }
+        function onCostMapChanged(offsetx, offsety, resolution) {
+            console.log("onCostMapChanged: " + offsetx + " " + offsety + " " + resolution)
+            robotItem.costMap.placeAndReload(offsetx, offsety, resolution)
+        }
+        function onSmartRobotTimelinessChanged(smartRobotTimeliness) {
+            var image = MapDrawingMath.timelinessImage(smartRobotTimeliness)
+            timelinessBadge.source = ""
+            timelinessBadge.source = image
+            timelinessBadge.visible = image !== ""
+        }
+        function onCenterViewOnRobotChanged() {
+            if (robotItem.robotData.centerViewOnRobot && mainWindow.mapItem)
+                mainWindow.mapItem.centerOnItem(robotItem)
+        }
     }
 
-    Component.onCompleted: robotData.hasUIElement = true
+    Component { id: laserScanComponent; LaserScanVisualization {} }
+    Component { id: cameraComponent; CameraVis {} }
+    Component { id: navigationPlanComponent; NavigationPlanVis {} }
+    Component { id: personTrackerComponent; PersonTrackerVis {} }
+
+    Component {
+        id: carrotComponent
+        Rectangle {
+            objectName: "carrotPoint"
+            width: 20
+            height: 20
+            radius: 10
+            transform: Translate { x: -10; y: -10 }
+            color: "orange"
+            opacity: 0.8
+            visible: false
+            Rectangle { width: 3; height: 3; color: "black" }
+        }
+    }
+
+    Component {
+        id: costMapComponent
+        Image {
+            id: costMapImage
+            objectName: "costMap"
+            property int robotId: -1
+            function placeAndReload(offsetx, offsety, resolution) {
+                costMapScale.xScale = 100 * resolution
+                costMapScale.yScale = 100 * resolution
+                x = 100 * offsetx
+                y = 100 * offsety
+                source = ""
+                source = "image://MapProvider/costMap" + robotId
+            }
+            smooth: false
+            opacity: 0.6
+            cache: false
+            transform: Scale { id: costMapScale; xScale: 1; yScale: 1 }
+        }
+    }
+
+    Component.onCompleted: {
+        carrotPoint = createOptional(carrotComponent, mapLayer, { z: 300 })
+        costMap = createOptional(costMapComponent, mapLayer, { z: 250, robotId: id() })
+        costMap.visible = Qt.binding(function() { return robotItem.costMapShown() })
+        personTrackerVis = createOptional(personTrackerComponent, mapLayer, { robotData: robotData, z: 100 })
+    }
+
+    Component.onDestruction: {
+        var mapParts = [carrotPoint, costMap, personTrackerVis, navigationPlanVis]
+        for (var i = 0; i < mapParts.length; ++i) {
+            if (mapParts[i])
+                mapParts[i].destroy()
+        }
+    }
+
+    Rectangle {
+        objectName: "spotlight"
+        width: 100
+        height: 100
+        radius: 50
+        x: -50
+        y: -50
+        color: "yellow"
+        opacity: 0.5
+        visible: robotItem.robotData !== null && robotItem.robotData.centerViewOnRobot
+    }
+
+    DropShadow {
+        objectName: "shadow"
+        anchors.fill: body
+        rotation: body.rotation
+        source: body
+        z: 9
+        readonly property bool current: mainWindow.currentRobotItem === robotItem
+        radius: current ? 12 : 8
+        spread: current ? 0.5 : 0
+        horizontalOffset: current ? 0 : 3
+        verticalOffset: current ? 0 : 3
+        color: current ? "orange" : "#000000"
+        samples: 16
+        // The body's picture only turns and moves: its blurred shadow is made once, not every frame.
+        cached: true
+    }
+
+    Rectangle {
+        id: body
+        objectName: "body"
+        z: 10
+        x: robotItem.tx
+        y: robotItem.ty
+        width: robotItem.width
+        height: robotItem.height
+        radius: width / 2
+        rotation: robotItem.rot
+        color: Global.colorOfRobot(robotItem.id())
+
+        Image {
+            anchors.fill: parent
+            source: "/korvellatop"
+            fillMode: Image.PreserveAspectFit
+        }
+    }
+
+    Text {
+        id: number
+        objectName: "number"
+        z: 20
+        x: -width / 2
+        y: -height / 2
+        rotation: robotItem.uprightRotation
+        textFormat: Text.PlainText
+    }
+
+    RobotLamp {
+        z: 21
+        x: -40
+        y: -70
+        robotData: robotItem.robotData
+        rotation: robotItem.uprightRotation
+        transformOrigin: Item.TopLeft
+        visible: robotItem.showLamp
+    }
+
+    PoseManipulator {
+        z: 30
+        x: -width / 2
+        y: -height / 2
+        pose: initialPose
+        sceneItem: robotItem.mapLayer
+        visible: robotItem.poseManipulationEnabled
+        enabled: robotItem.poseManipulationEnabled
+    }
+
+    Image {
+        objectName: "endTaskButton"
+        z: 22
+        width: 50
+        height: 50
+        x: -60 - width / 2
+        y: -height / 2
+        rotation: robotItem.uprightRotation
+        source: "/reject"
+        visible: robotItem.robotData !== null
+                 && MapDrawingMath.endTaskShown(robotItem.robotData.smartRobotState, MyPlant4.localizationMode,
+                                                MyPlant4.LocalizationMode_Amcl)
+        MouseArea {
+            anchors.fill: parent
+            onClicked: MyPlant4.endTask(robotItem.id())
+        }
+    }
+
+    Image {
+        objectName: "jobErrorBadge"
+        z: 22
+        width: 50
+        height: 50
+        x: -10 - width / 2
+        y: -75 - height / 2
+        rotation: robotItem.uprightRotation
+        source: "/warning"
+        visible: robotItem.robotData !== null && MapDrawingMath.jobErrorShown(robotItem.robotData.smartRobotState)
+        // The robot's own words, shown as written and never as markup.
+        ToolTip {
+            id: jobErrorTip
+            objectName: "jobErrorTip"
+            delay: Global.toolTipDelay
+            timeout: Global.toolTipTimeout
+            visible: jobErrorPointer.containsMouse
+            text: robotItem.robotData ? robotItem.robotData.jobErrorMessage : ""
+            contentItem: Text {
+                text: jobErrorTip.text
+                textFormat: Text.PlainText
+            }
+        }
+        MouseArea {
+            id: jobErrorPointer
+            anchors.fill: parent
+            hoverEnabled: true
+            onClicked: {
+                mainWindow.currentRobotItem = robotItem
+                mainWindow.popoverMode = Global.popoverRobotJobErrorDialogVisible
+            }
+        }
+    }
+
+    Image {
+        id: timelinessBadge
+        objectName: "timelinessBadge"
+        z: 22
+        width: 50
+        height: 50
+        x: 10 - width / 2
+        y: -75 - height / 2
+        rotation: robotItem.uprightRotation
+        visible: false
+        ToolTip.delay: Global.toolTipDelay
+        ToolTip.timeout: Global.toolTipTimeout
+        ToolTip.visible: timelinessPointer.containsMouse
+        ToolTip.text: qsTr("Indicates robot timeliness.")
+        MouseArea {
+            id: timelinessPointer
+            anchors.fill: parent
+            hoverEnabled: true
+        }
+    }
+
+    Image {
+        objectName: "mappingSelection"
+        width: 100
+        height: 100
+        x: -50
+        y: -50
+        opacity: 0.5
+        source: "/poseselector"
+        visible: mainWindow.userInteractionMode === Global.selectRobotForMappingUserInteractionMode
+                 && mainWindow.currentRobotItem === robotItem
+    }
+
+    MouseArea {
+        objectName: "robotPointer"
+        z: 100
+        x: robotItem.tx
+        y: robotItem.ty
+        width: robotItem.width
+        height: robotItem.height
+        enabled: mainWindow.userInteractionMode === Global.normalUserInteractionMode
+                 || mainWindow.userInteractionMode === Global.selectRobotForMappingUserInteractionMode
+        onClicked: {
+            console.log("clicked robot " + robotItem.id() + " " + mainWindow.userInteractionMode)
+            mainWindow.currentRobotItem = robotItem
+            if (mainWindow.userInteractionMode === Global.normalUserInteractionMode) {
+                console.log("Show robot toolbar")
+                mainWindow.robotToolbarVisible = true
+            }
+        }
+    }
 }

@@ -1,0 +1,35 @@
+import QtQuick 2.15
+import tiv.appsettings 1.0
+
+// An image drawing, served by the drawings' image provider and reloaded on every change.
+Image {
+    id: image
+    objectName: "debugVisImage"
+
+    property var debugImageData: null
+
+    function update() {
+        var d = debugImageData
+        x = 100 * d.x
+        y = -100 * d.y
+        width = d.width
+        height = d.height
+        opacity = d.opacity
+        source = ""
+        source = "image://DebugObjectsImageProvider/" + d.robotId + ":" + d.key
+    }
+
+    width: 100
+    height: 100
+    cache: false
+    z: debugImageData ? debugImageData.z : 0
+    visible: AppSettings.showDebugVis
+
+    Connections {
+        target: image.debugImageData
+        function onDataChanged() { image.update() }
+        function onRemoved() { image.destroy() }
+    }
+
+    Component.onCompleted: update()
+}

@@ -1,0 +1,87 @@
+.pragma library
+// Geometry and colours of the robots' and the fleet's drawings on the map scene (100 pixels per metre, y down).
+
+// A bar from p0 to p1 (scene pixels) of the given thickness: a rectangle turned about its centre.
+function bar(x0, y0, x1, y1, thickness) {
+    var dx = x1 - x0
+    var dy = y1 - y0
+    var length = Math.sqrt(dx * dx + dy * dy)
+    return {
+        x: (x0 + x1) / 2 - length / 2,
+        y: (y0 + y1) / 2 - thickness / 2,
+        width: length,
+        height: thickness,
+        rotation: 180 * Math.atan2(dy, dx) / Math.PI
+    }
+}
+
+// A circle in map metres as the square rectangle that draws it.
+function circle(x, y, radius, lineWidth) {
+    return { x: 100 * (x - radius), y: -100 * (y + radius), size: 200 * radius, border: 100 * lineWidth }
+}
+
+// The colour of a path status, or null for a status that leaves the colour as it was.
+var statusColors = ["lightgrey", "red", "green", "yellow"]
+function statusColor(status) {
+    return status >= 0 && status < statusColors.length ? statusColors[status] : null
+}
+
+// Plan segments run from green (cost 0) to red (cost 1).
+function costColor(cost) {
+    return Qt.rgba(cost, 1 - cost, 0, 1)
+}
+
+// The image of the timeliness badge; empty hides it.
+function timelinessImage(timeliness) {
+    switch (timeliness) {
+    case 1: return "/watch_intime"
+    case 2: return "/watch_delayed"
+    default: return ""
+    }
+}
+
+var stateIdle = 1
+var stateError = 32
+var fleetTypeMaster = 1
+
+function endTaskShown(smartRobotState, localizationMode, amclMode) {
+    return (smartRobotState & stateIdle) === 0 && localizationMode === amclMode
+}
+
+function jobErrorShown(smartRobotState) {
+    return (smartRobotState & stateError) !== 0
+}
+
+// How many entries of a list a pool of `cap` items shows.
+function shownCount(count, cap) {
+    return Math.max(0, Math.min(count, cap))
+}
+
+// The only properties a text drawing may set; any other key of its data is skipped.
+var textKeys = ["text", "color", "x", "y", "rotation", "opacity", "horizontalAlignment",
+                "font.pixelSize", "font.bold", "font.italic", "font.family"]
+
+// The settable keys of a text drawing's data as property paths with their values.
+function textAssignments(data) {
+    var assignments = []
+    for (var key in data) {
+        if (textKeys.indexOf(key) >= 0)
+            assignments.push({ path: key.split("."), value: data[key] })
+    }
+    return assignments
+}
+
+// Sets item.<path> := value, walking the path while each name exists; false when a name does not.
+function assignPath(item, path, value) {
+    var target = item
+    for (var i = 0; i < path.length - 1; ++i) {
+        if (target[path[i]] === undefined)
+            return false
+        target = target[path[i]]
+    }
+    var last = path[path.length - 1]
+    if (target[last] === undefined)
+        return false
+    target[last] = value
+    return true
+}
