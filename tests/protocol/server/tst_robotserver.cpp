@@ -4,6 +4,7 @@
 
 #include <QDomDocument>
 #include <QSettings>
+#include <QSharedMemory>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QtEndian>
@@ -22,6 +23,7 @@ struct ConfigurationCounts
     QStringList serverOnly;
     int infoTwins = 0;
     QStringList names;
+    QMap<QString, QString> sharedMemKeys; ///< by topic name, for the topics that have a segment
 };
 
 /// Greets the server as a raw client and reads its greeting line and configuration frame.
@@ -67,6 +69,8 @@ bool readConfiguration(quint16 port, QByteArray *greeting, ConfigurationCounts *
             continue;
         ++counts->topics;
         counts->names << name;
+        if (item.hasAttribute(QStringLiteral("sharedMemKey")))
+            counts->sharedMemKeys.insert(name, item.attribute(QStringLiteral("sharedMemKey")));
         const bool permanent = item.attribute(QStringLiteral("permanent")) == QLatin1String("true");
         const bool enqueued = item.attribute(QStringLiteral("enqueued")) == QLatin1String("true");
         counts->permanent += permanent;
@@ -180,16 +184,19 @@ void tst_RobotServer::configurationBeforeAndAfterInit()
 void tst_RobotServer::badStoredSharedMemorySizesDoNotBreakInit_data()
 {
     QTest::addColumn<QString>("size");
+    QTest::addColumn<int>("segmentSize"); // 0: the topic has no segment
 
-    QTest::newRow("largest int") << "2147483647";
-    QTest::newRow("beyond int") << "99999999999";
-    QTest::newRow("negative") << "-4096";
-    QTest::newRow("no number") << "lots";
+    const int largest = 256 * 1024 * 1024;
+    QTest::newRow("largest int") << "2147483647" << largest;
+    QTest::newRow("beyond int") << "99999999999" << largest;
+    QTest::newRow("negative") << "-4096" << 0;
+    QTest::newRow("no number") << "lots" << 0;
 }
 
 void tst_RobotServer::badStoredSharedMemorySizesDoNotBreakInit()
 {
     QFETCH(QString, size);
+    QFETCH(int, segmentSize);
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
     const QString defaults = folder.filePath("default.ini");
@@ -212,6 +219,17 @@ void tst_RobotServer::badStoredSharedMemorySizesDoNotBreakInit()
     QVERIFY(readConfiguration(host.port(), &greeting, &counts));
     QCOMPARE(counts.topics, 259);
     QVERIFY(connectedClient(host.address()));
+
+    // The stored size is taken as far as it can be, i.e. clamped, not dropped.
+    for (const char *topic : {"tiv_korvella_rpc_image0", "tiv_korvella_rpc_scan3", "tiv_korvella_rpc_kinect1_depth"}) {
+        const QString key = counts.sharedMemKeys.value(QLatin1String(topic));
+        QCOMPARE(!key.isEmpty(), segmentSize > 0);
+        if (key.isEmpty())
+            continue;
+        QSharedMemory segment(key);
+        QVERIFY2(segment.attach(QSharedMemory::ReadOnly), qPrintable(segment.errorString()));
+        QCOMPARE(segment.size(), segmentSize);
+    }
 }
 
 void tst_RobotServer::processFunctionsWithoutHooksAnswerDefaults()

@@ -3,7 +3,10 @@
 #include <stdexcept>
 
 #include "serverfixture.h"
+#include "tiv/rpc/server/tiv_rpc_server_ServerThread.h"
 #include "tiv/rpc/tiv_rpc_Exception.h"
+
+#include <QTcpSocket>
 
 using namespace rawclient;
 using tiv::rpc::ClientInfo;
@@ -176,6 +179,24 @@ private slots:
         caller->write(request("slow", 3, hex("00 00 00 01")));
         QTRY_VERIFY(next);
         QVERIFY(next->staysQuiet(300));
+    }
+
+    void connectionHandlesNeverRepeat()
+    {
+        // One connection after the other, each freed before the next: the allocator hands the same
+        // addresses out again (outside the sanitizers), the handles that route answers must not follow them.
+        const tiv::rpc::server::Config config;
+        QSet<quintptr> handles;
+        const int connections = 200;
+        for (int i = 0; i < connections; ++i) {
+            auto *socket = new QTcpSocket;
+            auto connection = std::make_unique<tiv::rpc::server::ServerThread>(nullptr, socket, config);
+            handles.insert(connection->handle());
+            connection.reset();
+            // Never started, so the connection never adopted its socket.
+            delete socket;
+        }
+        QCOMPARE(handles.size(), connections);
     }
 
     void registration()
