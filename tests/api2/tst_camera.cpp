@@ -131,7 +131,7 @@ void TestCamera::subscribe(RecordingCamera& camera, int number)
         const int withdrawn = changes.lastIndexOf(QLatin1Char('-') + image);
         return withdrawn >= 0 && changes.lastIndexOf(QLatin1Char('+') + image) > withdrawn;
     };
-    QTRY_VERIFY(renewed());
+    QVERIFY(QTest::qWaitFor(renewed));
 }
 
 QString TestCamera::nextImage(RecordingCamera& camera)
@@ -350,10 +350,10 @@ void TestCamera::cameraNumbers()
     QCOMPARE(camera.events,
              (QStringList{"capabilities  000000000000", "settings 0 0 ", "calibration "}));
     // This was the last reader of camera 0 in this test.
-    QTRY_VERIFY(watch.changes().contains("-tiv_korvella_rpc_image0"));
+    QVERIFY(watch.waitFor("-tiv_korvella_rpc_image0"));
 
     camera.setCameraNumber(3);
-    QTRY_VERIFY(watch.changes().contains("+tiv_korvella_rpc_image3"));
+    QVERIFY(watch.waitFor("+tiv_korvella_rpc_image3"));
 }
 
 void TestCamera::cleanupTestCase()

@@ -617,7 +617,7 @@ void TestDeviceReadings::readingsReachGettersAndCallbacks()
     const ReadingCase reading = readingCases().at(index);
     TopicWatch watch(m_peer->peerServer(), clientName);
     std::unique_ptr<Probe> probe(reading.make());
-    QTRY_VERIFY(watch.changes().contains("+tiv_korvella_rpc_" + QLatin1String(reading.topic)));
+    QVERIFY(watch.waitFor("+tiv_korvella_rpc_" + QLatin1String(reading.topic)));
 
     const auto expect = [&](const QStringList& events) {
         QStringList delivered;
@@ -667,11 +667,11 @@ void TestDeviceReadings::theLastDeviceOfAKindUnsubscribes()
     {
         std::unique_ptr<Probe> first(reading.make());
         std::unique_ptr<Probe> second(reading.make());
-        QTRY_VERIFY(watch.changes().contains("+" + wireName));
+        QVERIFY(watch.waitFor("+" + wireName));
         // One of two leaves the topic on.
         first.reset();
     }
-    QTRY_VERIFY(watch.changes().contains("-" + wireName));
+    QVERIFY(watch.waitFor("-" + wireName));
     QCOMPARE(watch.changes().count("-" + wireName), 1);
 }
 
