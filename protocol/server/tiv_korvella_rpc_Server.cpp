@@ -50,6 +50,22 @@ int sharedMemorySize(const QVariant& value)
     return ok ? int(std::clamp<qint64>(size, 0, maxSharedMemorySize)) : 0;
 }
 
+// Every server declares its shared-memory topics in this order, kind by kind and each kind by number, so that
+// their channel ids are the same on every server.
+QVector<const TopicInfo*> sharedMemoryTopicsInDeclarationOrder()
+{
+    static const char* const kinds[] = {"image%1", "scan%1", "custom_message%1", "kinect%1_depth", "kinect%1_video"};
+    QVector<const TopicInfo*> ordered;
+    for (const char* kind : kinds) {
+        for (int number = 0; number < 4; ++number) {
+            const TopicInfo* topic = TopicCatalogue::find(QString::fromLatin1(kind).arg(number));
+            Q_ASSERT(topic && topic->hasSharedMemory());
+            ordered << topic;
+        }
+    }
+    return ordered;
+}
+
 void declare(tiv::rpc::Server& server, const TopicInfo& topic, int sharedMemorySize)
 {
     switch (topic.kind) {
@@ -112,11 +128,9 @@ Server::~Server() = default;
 void Server::init()
 {
     beginAddTopicGroup();
-    for (const TopicInfo& topic : TopicCatalogue::topics()) {
-        if (topic.hasSharedMemory()) {
-            const QVariant stored = getParameter(topic.sharedMemoryParameter, topic.sharedMemoryDefaultSize);
-            declare(*this, topic, sharedMemorySize(stored));
-        }
+    for (const TopicInfo* topic : sharedMemoryTopicsInDeclarationOrder()) {
+        const QVariant stored = getParameter(topic->sharedMemoryParameter, topic->sharedMemoryDefaultSize);
+        declare(*this, *topic, sharedMemorySize(stored));
     }
     endAddTopicGroup();
 }

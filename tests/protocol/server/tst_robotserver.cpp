@@ -24,6 +24,7 @@ struct ConfigurationCounts
     int infoTwins = 0;
     QStringList names;
     QMap<QString, QString> sharedMemKeys; ///< by topic name, for the topics that have a segment
+    QMap<uint, QString> namesById;
 };
 
 /// Greets the server as a raw client and reads its greeting line and configuration frame.
@@ -69,6 +70,7 @@ bool readConfiguration(quint16 port, QByteArray *greeting, ConfigurationCounts *
             continue;
         ++counts->topics;
         counts->names << name;
+        counts->namesById.insert(item.attribute(QStringLiteral("id")).toUInt(), name);
         if (item.hasAttribute(QStringLiteral("sharedMemKey")))
             counts->sharedMemKeys.insert(name, item.attribute(QStringLiteral("sharedMemKey")));
         const bool permanent = item.attribute(QStringLiteral("permanent")) == QLatin1String("true");
@@ -124,6 +126,7 @@ private slots:
     void configurationBeforeAndAfterInit();
     void badStoredSharedMemorySizesDoNotBreakInit_data();
     void badStoredSharedMemorySizesDoNotBreakInit();
+    void sharedMemoryTopicsInTheirDeclarationOrder();
 
     void processFunctionsWithoutHooksAnswerDefaults();
     void processFunctionsHandOverToTheHooks();
@@ -230,6 +233,25 @@ void tst_RobotServer::badStoredSharedMemorySizesDoNotBreakInit()
         QVERIFY2(segment.attach(QSharedMemory::ReadOnly), qPrintable(segment.errorString()));
         QCOMPARE(segment.size(), segmentSize);
     }
+}
+
+void tst_RobotServer::sharedMemoryTopicsInTheirDeclarationOrder()
+{
+    PeerServer host;
+    QByteArray greeting;
+    ConfigurationCounts counts;
+    QVERIFY(readConfiguration(host.port(), &greeting, &counts));
+    const QStringList expected{
+        "tiv_korvella_rpc_image0",          "tiv_korvella_rpc_image1",          "tiv_korvella_rpc_image2",
+        "tiv_korvella_rpc_image3",          "tiv_korvella_rpc_scan0",           "tiv_korvella_rpc_scan1",
+        "tiv_korvella_rpc_scan2",           "tiv_korvella_rpc_scan3",           "tiv_korvella_rpc_custom_message0",
+        "tiv_korvella_rpc_custom_message1", "tiv_korvella_rpc_custom_message2", "tiv_korvella_rpc_custom_message3",
+        "tiv_korvella_rpc_kinect0_depth",   "tiv_korvella_rpc_kinect1_depth",   "tiv_korvella_rpc_kinect2_depth",
+        "tiv_korvella_rpc_kinect3_depth",   "tiv_korvella_rpc_kinect0_video",   "tiv_korvella_rpc_kinect1_video",
+        "tiv_korvella_rpc_kinect2_video",   "tiv_korvella_rpc_kinect3_video"};
+    // Declared by init(), after every topic of the constructor: the last twenty channel ids, in this order.
+    const QStringList byId = counts.namesById.values();
+    QCOMPARE(byId.mid(byId.size() - expected.size()), expected);
 }
 
 void tst_RobotServer::processFunctionsWithoutHooksAnswerDefaults()
