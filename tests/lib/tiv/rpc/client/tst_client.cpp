@@ -1,5 +1,7 @@
 #include <QtTest>
 
+#include "tivtest_logs.h"
+
 #include "tiv/rpc/tiv_rpc_Client.h"
 #include "tiv/rpc/tiv_rpc_TopicListener.h"
 #include "tiv/rpc/tiv_rpc_messages_Frame.h"
@@ -436,11 +438,14 @@ void tst_Client::listenerExceptionDoesNotStopDelivery()
     Fixture fixture;
     Recorder<int> a;
     a.throwing = true;
+    QSignalSpy logs(&fixture.client, &Client::log);
     fixture.client.registerTopicListener(QStringLiteral("a"), a.listener());
     QVERIFY(fixture.connectWith(greeting + configurationFrame(firstItems)));
     fixture.peer.write(frame(3, topicBody(5, hex("00 00 00 01"))) + frame(3, topicBody(5, hex("00 00 00 02"))));
     QTRY_COMPARE(a.received.size(), 2);
     QCOMPARE(a.received.at(1).value, 2);
+    // Not swallowed unseen: the failure is logged with its text.
+    QTRY_VERIFY(tivtest::hasLogLine(logs, 0, QStringLiteral("listener failure")));
 }
 
 void tst_Client::incompatibleServer()

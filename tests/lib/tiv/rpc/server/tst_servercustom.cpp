@@ -1,6 +1,7 @@
 #include <QtTest>
 
 #include "rawclient.h"
+#include "tivtest_logs.h"
 #include "tiv/rpc/tiv_rpc_CustomRequestHandlerBase.h"
 #include "tiv/rpc/tiv_rpc_Server.h"
 
@@ -103,11 +104,14 @@ private slots:
         QSharedPointer<Handler> handler;
         if (withHandler)
             handler = registerHandler([](const QByteArray &) -> QByteArray { throw std::runtime_error("failure"); });
+        QSignalSpy logs(m_server.get(), &tiv::rpc::Server::log);
         auto client = RawClient::tcp(port());
         QVERIFY(client);
         client->write("hello");
-        if (handler)
+        if (handler) {
             QTRY_COMPARE(handler->requests.size(), 1);
+            QTRY_VERIFY(tivtest::hasLogLine(logs, 0, QStringLiteral("failure")));
+        }
         QVERIFY(client->staysQuiet(200));
         QVERIFY(!client->isClosed());
         // The connection goes on: a handler registered now answers the next request.

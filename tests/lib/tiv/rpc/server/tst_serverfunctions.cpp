@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "serverfixture.h"
+#include "tivtest_logs.h"
 #include "tiv/rpc/server/tiv_rpc_server_ServerThread.h"
 #include "tiv/rpc/tiv_rpc_Exception.h"
 
@@ -131,10 +132,14 @@ private slots:
         QFETCH(QByteArray, param);
         QFETCH(QByteArray, expected);
         m_functions.behaviour = Functions::Behaviour(behaviour);
+        QSignalSpy logs(m_server.get(), &tiv::rpc::Server::log);
         auto client = connectedClient();
         QVERIFY(client);
         client->write(request(name, 9, param));
         QCOMPARE(client->takeFrame(), expected);
+        // A transport error is the function's answer; any other exception is a fault, and logged.
+        if (behaviour == Functions::ThrowOtherError)
+            QTRY_VERIFY(tivtest::hasLogLine(logs, 0, QStringLiteral("broken")));
     }
 
     void functionKnowsItsCaller()
