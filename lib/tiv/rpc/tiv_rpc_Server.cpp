@@ -5,7 +5,7 @@
 namespace tiv {
 namespace rpc {
 
-int Server::sendFailSocketTimeout = 1000;
+std::atomic<int> Server::sendFailSocketTimeout{1000};
 
 Server::Server(QObject *parent)
     : QObject(parent), m_engine(new server::Server)

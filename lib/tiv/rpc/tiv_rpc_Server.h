@@ -13,6 +13,8 @@
 #include <QSharedPointer>
 #include <QString>
 
+#include <atomic>
+
 namespace tiv {
 namespace rpc {
 namespace server {
@@ -28,7 +30,8 @@ class Server : public QObject
     Q_OBJECT
 public:
     /// How long (ms) a connection's socket may stay unable to write queued frames before it is closed.
-    static int sendFailSocketTimeout;
+    /// Read by every connection's thread and changeable at run time, hence atomic.
+    static std::atomic<int> sendFailSocketTimeout;
 
     explicit Server(QObject *parent = nullptr);
     ~Server() override;

@@ -30,7 +30,7 @@ private slots:
         QVERIFY(!server.isListening());
         QCOMPARE(server.serverPort(), quint16(0));
         QCOMPARE(server.numClientsConnected(), 0);
-        QCOMPARE(Server::sendFailSocketTimeout, 1000);
+        QCOMPARE(Server::sendFailSocketTimeout.load(), 1000);
     }
 
     void settersWithDefaultArguments()
