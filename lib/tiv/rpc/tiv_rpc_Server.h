@@ -14,6 +14,7 @@
 #include <QString>
 
 #include <atomic>
+#include <memory>
 
 namespace tiv {
 namespace rpc {
@@ -115,7 +116,7 @@ signals:
     void log(QString message, int level = 1);
 
 private:
-    server::Server *const m_engine;
+    const std::unique_ptr<server::Server> m_engine;
 };
 
 } // namespace rpc
