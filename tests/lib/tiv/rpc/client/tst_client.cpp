@@ -18,18 +18,10 @@ using tiv::rpc::Exception;
 using tiv::rpc::TopicListenerBase;
 using tiv::rpc::serialization::Primitive;
 using tivtest::hex;
+using tivtest::frame;
 using tivtest::RawPeer;
 
 namespace {
-
-QByteArray frame(quint8 type, const QByteArray &body)
-{
-    QByteArray bytes(1, char(type));
-    const quint32 length = quint32(body.size());
-    for (int i = 0; i < 4; ++i)
-        bytes.append(char((length >> (8 * i)) & 0xFF));
-    return bytes + body;
-}
 
 QByteArray configurationFrame(const QByteArray &items)
 {

@@ -14,17 +14,11 @@ using tiv::rpc::Exception;
 using tiv::rpc::serialization::Primitive;
 using tiv::rpc::serialization::Serializable;
 using tivtest::hex;
+using tivtest::be32;
+using tivtest::frame;
 using tivtest::RawPeer;
 
 namespace {
-
-// The data-stream forms written out by hand: a length-prefixed ASCII string as UTF-16 big-endian, 32-bit numbers.
-QByteArray be32(quint32 value)
-{
-    QByteArray bytes(4, '\0');
-    qToBigEndian(value, bytes.data());
-    return bytes;
-}
 
 QByteArray stringBytes(const QByteArray &ascii)
 {
@@ -37,14 +31,6 @@ QByteArray stringBytes(const QByteArray &ascii)
 QByteArray byteArrayBytes(const QByteArray &content)
 {
     return content.isNull() ? hex("FF FF FF FF") : be32(quint32(content.size())) + content;
-}
-
-QByteArray frame(quint8 type, const QByteArray &body)
-{
-    QByteArray bytes(1, char(type));
-    QByteArray length(4, '\0');
-    qToLittleEndian(quint32(body.size()), length.data());
-    return bytes + length + body;
 }
 
 QByteArray response(const QString &name, quint32 sequenceNumber, quint16 code, const QByteArray &result)
