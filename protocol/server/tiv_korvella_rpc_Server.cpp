@@ -92,21 +92,7 @@ Server::Server(QObject* parent)
     serverName = QCoreApplication::applicationName();
 
     beginAddTopicGroup();
-    registerFunction(QStringLiteral("tiv_korvella_rpc_set_parameter"), createtiv_korvella_rpc_set_parameterWrapper());
-    registerFunction(QStringLiteral("tiv_korvella_rpc_set_parameters"), createtiv_korvella_rpc_set_parametersWrapper());
-    registerFunction(QStringLiteral("tiv_korvella_rpc_get_parameter"), createtiv_korvella_rpc_get_parameterWrapper());
-    registerFunction(QStringLiteral("tiv_korvella_rpc_get_parameters"), createtiv_korvella_rpc_get_parametersWrapper());
-    registerFunction(QStringLiteral("tiv_korvella_rpc_contains_parameter"),
-                     createtiv_korvella_rpc_contains_parameterWrapper());
-    registerFunction(QStringLiteral("tiv_korvella_rpc_disconnect_client"),
-                     createtiv_korvella_rpc_disconnect_clientWrapper());
-    registerFunction(QStringLiteral("tiv_korvella_rpc_process_launch"), createtiv_korvella_rpc_process_launchWrapper());
-    registerFunction(QStringLiteral("tiv_korvella_rpc_process_kill"), createtiv_korvella_rpc_process_killWrapper());
-    registerFunction(QStringLiteral("tiv_korvella_rpc_process_terminate"),
-                     createtiv_korvella_rpc_process_terminateWrapper());
-    registerFunction(QStringLiteral("tiv_korvella_rpc_process_getids"), createtiv_korvella_rpc_process_getidsWrapper());
-    registerFunction(QStringLiteral("tiv_korvella_rpc_process_getstatus"),
-                     createtiv_korvella_rpc_process_getstatusWrapper());
+    registerFunctions();
     // The shared-memory topics wait for init(), which knows their sizes.
     for (const TopicInfo& topic : TopicCatalogue::topics()) {
         if (!topic.hasSharedMemory())
@@ -235,61 +221,6 @@ void Server::publishParameters()
 }
 
 // --- remote functions ------------------------------------------------------------------------------
-
-QSharedPointer<tiv::rpc::RPCFunctionBase> Server::createtiv_korvella_rpc_set_parameterWrapper()
-{
-    return wrap(&Server::tiv_korvella_rpc_set_parameter);
-}
-
-QSharedPointer<tiv::rpc::RPCFunctionBase> Server::createtiv_korvella_rpc_set_parametersWrapper()
-{
-    return wrap(&Server::tiv_korvella_rpc_set_parameters);
-}
-
-QSharedPointer<tiv::rpc::RPCFunctionBase> Server::createtiv_korvella_rpc_get_parameterWrapper()
-{
-    return wrap(&Server::tiv_korvella_rpc_get_parameter);
-}
-
-QSharedPointer<tiv::rpc::RPCFunctionBase> Server::createtiv_korvella_rpc_get_parametersWrapper()
-{
-    return wrap(&Server::tiv_korvella_rpc_get_parameters);
-}
-
-QSharedPointer<tiv::rpc::RPCFunctionBase> Server::createtiv_korvella_rpc_contains_parameterWrapper()
-{
-    return wrap(&Server::tiv_korvella_rpc_contains_parameter);
-}
-
-QSharedPointer<tiv::rpc::RPCFunctionBase> Server::createtiv_korvella_rpc_disconnect_clientWrapper()
-{
-    return wrap(&Server::tiv_korvella_rpc_disconnect_client);
-}
-
-QSharedPointer<tiv::rpc::RPCFunctionBase> Server::createtiv_korvella_rpc_process_launchWrapper()
-{
-    return wrap(&Server::tiv_korvella_rpc_process_launch);
-}
-
-QSharedPointer<tiv::rpc::RPCFunctionBase> Server::createtiv_korvella_rpc_process_killWrapper()
-{
-    return wrap(&Server::tiv_korvella_rpc_process_kill);
-}
-
-QSharedPointer<tiv::rpc::RPCFunctionBase> Server::createtiv_korvella_rpc_process_terminateWrapper()
-{
-    return wrap(&Server::tiv_korvella_rpc_process_terminate);
-}
-
-QSharedPointer<tiv::rpc::RPCFunctionBase> Server::createtiv_korvella_rpc_process_getidsWrapper()
-{
-    return wrap(&Server::tiv_korvella_rpc_process_getids);
-}
-
-QSharedPointer<tiv::rpc::RPCFunctionBase> Server::createtiv_korvella_rpc_process_getstatusWrapper()
-{
-    return wrap(&Server::tiv_korvella_rpc_process_getstatus);
-}
 
 void Server::tiv_korvella_rpc_set_parameter(const tiv_korvella_rpc_set_parameter_t& parameter,
                                             tiv::rpc::serialization::Primitive<bool>& result,
