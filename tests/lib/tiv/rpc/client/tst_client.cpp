@@ -7,6 +7,7 @@
 #include "tiv/rpc/tiv_rpc_messages_Frame.h"
 #include "tiv/rpc/tiv_rpc_serialization_Primitive.h"
 #include "tivtest_bytes.h"
+#include "tivtest_errors.h"
 #include "tivtest_rawpeer.h"
 
 #include <stdexcept>
@@ -17,6 +18,7 @@ using tiv::rpc::ErrorCode;
 using tiv::rpc::Exception;
 using tiv::rpc::TopicListenerBase;
 using tiv::rpc::serialization::Primitive;
+using tivtest::codeOf;
 using tivtest::hex;
 using tivtest::frame;
 using tivtest::RawPeer;
@@ -78,38 +80,7 @@ QByteArray topicBody(quint8 id, const QByteArray &value, const QByteArray &info 
     return body + info + value;
 }
 
-struct Fixture
-{
-    RawPeer peer;
-    Client client;
-
-    explicit Fixture(RawPeer::Transport transport = RawPeer::Tcp) : peer(transport)
-    {
-        client.setName(QStringLiteral("tester"));
-        client.setLocalIPCEnabled(transport == RawPeer::Local);
-        client.setAddress(peer.address());
-    }
-
-    bool connectWith(const QByteArray &reply)
-    {
-        peer.setReply("tester", reply);
-        QSignalSpy connected(&client, &Client::connected);
-        client.connectToServer();
-        return connected.wait(5000);
-    }
-};
-
-ErrorCode codeOf(const std::function<void()> &call, QString *detail = nullptr)
-{
-    try {
-        call();
-    } catch (const Exception &e) {
-        if (detail)
-            *detail = e.detail();
-        return e.errorCode();
-    }
-    return tiv::rpc::NoError;
-}
+using Fixture = tivtest::ClientOnRawPeer;
 
 } // namespace
 

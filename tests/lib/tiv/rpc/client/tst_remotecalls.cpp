@@ -4,6 +4,7 @@
 #include "tiv/rpc/tiv_rpc_NotifierBase.h"
 #include "tiv/rpc/tiv_rpc_serialization_Primitive.h"
 #include "tivtest_bytes.h"
+#include "tivtest_errors.h"
 #include "tivtest_rawpeer.h"
 
 #include <atomic>
@@ -13,6 +14,7 @@ using tiv::rpc::ErrorCode;
 using tiv::rpc::Exception;
 using tiv::rpc::serialization::Primitive;
 using tiv::rpc::serialization::Serializable;
+using tivtest::codeOf;
 using tivtest::hex;
 using tivtest::be32;
 using tivtest::frame;
@@ -61,25 +63,9 @@ public:
     QList<Call> calls;
 };
 
-struct Fixture
+struct Fixture : tivtest::ClientOnRawPeer
 {
-    RawPeer peer;
-    Client client;
-
-    Fixture()
-    {
-        client.setName(QStringLiteral("tester"));
-        client.setLocalIPCEnabled(false);
-        client.setAddress(peer.address());
-        peer.setReply("tester", reply);
-    }
-
-    bool connect()
-    {
-        QSignalSpy connected(&client, &Client::connected);
-        client.connectToServer();
-        return connected.wait(5000);
-    }
+    Fixture() { peer.setReply("tester", reply); }
 
     /// Answers every call of "f" with its parameter plus one, unless `answer` says otherwise.
     void answerIncremented()
@@ -90,16 +76,6 @@ struct Fixture
         });
     }
 };
-
-ErrorCode codeOf(const std::function<void()> &call)
-{
-    try {
-        call();
-    } catch (const Exception &e) {
-        return e.errorCode();
-    }
-    return tiv::rpc::NoError;
-}
 
 } // namespace
 
