@@ -39,10 +39,7 @@ Com::Com(const char* name, bool multiThreadedSerialization, bool localIPC)
     _worker->setLocalIPCEnabled(localIPC);
 }
 
-Com::~Com()
-{
-    delete _worker;
-}
+Com::~Com() = default;
 
 void Com::errorEvent(const char*)
 {

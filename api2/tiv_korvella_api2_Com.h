@@ -2,6 +2,8 @@
 
 #include "tiv_korvella_api2_ComId.h"
 
+#include <memory>
+
 namespace tiv {
 namespace korvella {
 namespace api2 {
@@ -59,7 +61,7 @@ private:
     Com(const Com&) = delete;
     Com& operator=(const Com&) = delete;
 
-    WorkerThread* const _worker;
+    const std::unique_ptr<WorkerThread> _worker;
 };
 
 } // namespace api2

@@ -2,6 +2,8 @@
 
 #include "tiv_korvella_api2_ComObject.h"
 
+#include <memory>
+
 namespace tiv {
 namespace korvella {
 namespace api2 {
@@ -42,7 +44,7 @@ protected:
     template<typename... Params, typename... Args>
     void processOwnKind(void (WorkerThread::*process)(Params...), Args... args) const;
 
-    Impl* const _impl;
+    const std::unique_ptr<Impl> _impl;
 
 private:
     void unregister();

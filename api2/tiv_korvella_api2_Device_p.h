@@ -193,7 +193,6 @@ template<typename Public, typename Impl>
 Device<Public, Impl>::~Device()
 {
     unregister();
-    delete _impl;
 }
 
 template<typename Public, typename Impl>

@@ -12,10 +12,7 @@ DigitalOutput::DigitalOutput()
 {
 }
 
-DigitalOutput::~DigitalOutput()
-{
-    delete _switch;
-}
+DigitalOutput::~DigitalOutput() = default;
 
 unsigned int DigitalOutput::numDigitalOutputs()
 {

@@ -12,10 +12,7 @@ Relay::Relay()
 {
 }
 
-Relay::~Relay()
-{
-    delete _switch;
-}
+Relay::~Relay() = default;
 
 unsigned int Relay::numRelays()
 {

@@ -2,6 +2,8 @@
 
 #include "tiv_korvella_api2_ComObject.h"
 
+#include <memory>
+
 namespace tiv {
 namespace korvella {
 namespace api2 {
@@ -25,7 +27,7 @@ public:
     void setComId(const ComId& id);
 
 private:
-    OutputSwitch* const _switch;
+    const std::unique_ptr<OutputSwitch> _switch;
 };
 
 } // namespace api2

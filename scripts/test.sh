@@ -35,7 +35,8 @@ normal_summary=$summary
 # A sanitizer report ends the test that triggers it, so it fails like any other fault.
 echo "=== sanitizer run (AddressSanitizer, UndefinedBehaviorSanitizer) in $ASAN_BUILD_DIR"
 summary=""
-if BUILD_DIR=$ASAN_BUILD_DIR bash scripts/build.sh -DTIV_SANITIZE=ON; then
+# Only the libraries' layers run here, so only they are built.
+if BUILD_DIR=$ASAN_BUILD_DIR bash scripts/build.sh -DTIV_SANITIZE=ON -DKORVELLA_LIBRARIES_ONLY=ON; then
   ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1} \
   UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1} \
     run_ctest "$ASAN_BUILD_DIR" -L 'transport|protocol|api2|fuzz'

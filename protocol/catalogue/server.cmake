@@ -7,4 +7,5 @@ korvella_protocol_generate(
           ${CMAKE_CURRENT_SOURCE_DIR}/generator/gen_client.py
           ${CMAKE_CURRENT_SOURCE_DIR}/generator/gen_structures.py
           ${CMAKE_CURRENT_SOURCE_DIR}/server/tiv_korvella_rpc_Server.h.in
-          ${CMAKE_CURRENT_SOURCE_DIR}/server/tiv_korvella_rpc_Server_topics.txt)
+          ${CMAKE_CURRENT_SOURCE_DIR}/server/tiv_korvella_rpc_Server_topics.txt
+          ${CMAKE_CURRENT_SOURCE_DIR}/server/tiv_korvella_rpc_Server_functions.txt)

@@ -50,6 +50,22 @@ int sharedMemorySize(const QVariant& value)
     return ok ? int(std::clamp<qint64>(size, 0, maxSharedMemorySize)) : 0;
 }
 
+// Every server declares its shared-memory topics in this order, kind by kind and each kind by number, so that
+// their channel ids are the same on every server.
+QVector<const TopicInfo*> sharedMemoryTopicsInDeclarationOrder()
+{
+    static const char* const kinds[] = {"image%1", "scan%1", "custom_message%1", "kinect%1_depth", "kinect%1_video"};
+    QVector<const TopicInfo*> ordered;
+    for (const char* kind : kinds) {
+        for (int number = 0; number < 4; ++number) {
+            const TopicInfo* topic = TopicCatalogue::find(QString::fromLatin1(kind).arg(number));
+            Q_ASSERT(topic && topic->hasSharedMemory());
+            ordered << topic;
+        }
+    }
+    return ordered;
+}
+
 void declare(tiv::rpc::Server& server, const TopicInfo& topic, int sharedMemorySize)
 {
     switch (topic.kind) {
@@ -76,21 +92,7 @@ Server::Server(QObject* parent)
     serverName = QCoreApplication::applicationName();
 
     beginAddTopicGroup();
-    registerFunction(QStringLiteral("tiv_korvella_rpc_set_parameter"), createtiv_korvella_rpc_set_parameterWrapper());
-    registerFunction(QStringLiteral("tiv_korvella_rpc_set_parameters"), createtiv_korvella_rpc_set_parametersWrapper());
-    registerFunction(QStringLiteral("tiv_korvella_rpc_get_parameter"), createtiv_korvella_rpc_get_parameterWrapper());
-    registerFunction(QStringLiteral("tiv_korvella_rpc_get_parameters"), createtiv_korvella_rpc_get_parametersWrapper());
-    registerFunction(QStringLiteral("tiv_korvella_rpc_contains_parameter"),
-                     createtiv_korvella_rpc_contains_parameterWrapper());
-    registerFunction(QStringLiteral("tiv_korvella_rpc_disconnect_client"),
-                     createtiv_korvella_rpc_disconnect_clientWrapper());
-    registerFunction(QStringLiteral("tiv_korvella_rpc_process_launch"), createtiv_korvella_rpc_process_launchWrapper());
-    registerFunction(QStringLiteral("tiv_korvella_rpc_process_kill"), createtiv_korvella_rpc_process_killWrapper());
-    registerFunction(QStringLiteral("tiv_korvella_rpc_process_terminate"),
-                     createtiv_korvella_rpc_process_terminateWrapper());
-    registerFunction(QStringLiteral("tiv_korvella_rpc_process_getids"), createtiv_korvella_rpc_process_getidsWrapper());
-    registerFunction(QStringLiteral("tiv_korvella_rpc_process_getstatus"),
-                     createtiv_korvella_rpc_process_getstatusWrapper());
+    registerFunctions();
     // The shared-memory topics wait for init(), which knows their sizes.
     for (const TopicInfo& topic : TopicCatalogue::topics()) {
         if (!topic.hasSharedMemory())
@@ -112,11 +114,9 @@ Server::~Server() = default;
 void Server::init()
 {
     beginAddTopicGroup();
-    for (const TopicInfo& topic : TopicCatalogue::topics()) {
-        if (topic.hasSharedMemory()) {
-            const QVariant stored = getParameter(topic.sharedMemoryParameter, topic.sharedMemoryDefaultSize);
-            declare(*this, topic, sharedMemorySize(stored));
-        }
+    for (const TopicInfo* topic : sharedMemoryTopicsInDeclarationOrder()) {
+        const QVariant stored = getParameter(topic->sharedMemoryParameter, topic->sharedMemoryDefaultSize);
+        declare(*this, *topic, sharedMemorySize(stored));
     }
     endAddTopicGroup();
 }
@@ -221,61 +221,6 @@ void Server::publishParameters()
 }
 
 // --- remote functions ------------------------------------------------------------------------------
-
-QSharedPointer<tiv::rpc::RPCFunctionBase> Server::createtiv_korvella_rpc_set_parameterWrapper()
-{
-    return wrap(&Server::tiv_korvella_rpc_set_parameter);
-}
-
-QSharedPointer<tiv::rpc::RPCFunctionBase> Server::createtiv_korvella_rpc_set_parametersWrapper()
-{
-    return wrap(&Server::tiv_korvella_rpc_set_parameters);
-}
-
-QSharedPointer<tiv::rpc::RPCFunctionBase> Server::createtiv_korvella_rpc_get_parameterWrapper()
-{
-    return wrap(&Server::tiv_korvella_rpc_get_parameter);
-}
-
-QSharedPointer<tiv::rpc::RPCFunctionBase> Server::createtiv_korvella_rpc_get_parametersWrapper()
-{
-    return wrap(&Server::tiv_korvella_rpc_get_parameters);
-}
-
-QSharedPointer<tiv::rpc::RPCFunctionBase> Server::createtiv_korvella_rpc_contains_parameterWrapper()
-{
-    return wrap(&Server::tiv_korvella_rpc_contains_parameter);
-}
-
-QSharedPointer<tiv::rpc::RPCFunctionBase> Server::createtiv_korvella_rpc_disconnect_clientWrapper()
-{
-    return wrap(&Server::tiv_korvella_rpc_disconnect_client);
-}
-
-QSharedPointer<tiv::rpc::RPCFunctionBase> Server::createtiv_korvella_rpc_process_launchWrapper()
-{
-    return wrap(&Server::tiv_korvella_rpc_process_launch);
-}
-
-QSharedPointer<tiv::rpc::RPCFunctionBase> Server::createtiv_korvella_rpc_process_killWrapper()
-{
-    return wrap(&Server::tiv_korvella_rpc_process_kill);
-}
-
-QSharedPointer<tiv::rpc::RPCFunctionBase> Server::createtiv_korvella_rpc_process_terminateWrapper()
-{
-    return wrap(&Server::tiv_korvella_rpc_process_terminate);
-}
-
-QSharedPointer<tiv::rpc::RPCFunctionBase> Server::createtiv_korvella_rpc_process_getidsWrapper()
-{
-    return wrap(&Server::tiv_korvella_rpc_process_getids);
-}
-
-QSharedPointer<tiv::rpc::RPCFunctionBase> Server::createtiv_korvella_rpc_process_getstatusWrapper()
-{
-    return wrap(&Server::tiv_korvella_rpc_process_getstatus);
-}
 
 void Server::tiv_korvella_rpc_set_parameter(const tiv_korvella_rpc_set_parameter_t& parameter,
                                             tiv::rpc::serialization::Primitive<bool>& result,

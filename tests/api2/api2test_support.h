@@ -102,6 +102,12 @@ public:
         return m_state->changes;
     }
 
+    /// Runs the event loop until the change (e.g. "+name") was recorded (true) or five seconds have passed.
+    bool waitFor(const QString& change) const
+    {
+        return QTest::qWaitFor([&] { return changes().contains(change); });
+    }
+
 private:
     struct State
     {

@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
 
 using namespace api2test;
@@ -96,8 +97,13 @@ private slots:
 private:
     // Publishes camera 0's description and waits until camera has it.
     void describeCamera(RecordingCamera& camera);
-    // Pumps until an image event arrived; returns it.
+    // Pumps until an image event arrived; returns it, or an empty text after the time-out.
     QString nextImage(RecordingCamera& camera);
+    // Pumps until the camera reported an image of these bytes; returns its event as nextImage does. The
+    // stored image of an earlier test, replayed at the subscription, may come first.
+    QString imageOf(RecordingCamera& camera, const QByteArray& bytes);
+    // The same for an image of this many bytes.
+    QString imageSized(RecordingCamera& camera, int size);
     void subscribe(RecordingCamera& camera, int number);
 
     std::unique_ptr<tivtest::RobotPeer> m_peer;
@@ -116,18 +122,44 @@ void TestCamera::subscribe(RecordingCamera& camera, int number)
 {
     TopicWatch watch(m_peer->peerServer(), clientName);
     camera.setComId(m_com->id());
-    const QString image = QStringLiteral("+tiv_korvella_rpc_image%1").arg(number);
-    QTRY_VERIFY(watch.changes().contains(image));
+    // The camera subscribed when it was made, bound to the first connection; setComId withdraws that
+    // subscription and makes it anew. Only the renewed one stands, whether or not the first arrives
+    // while the watch looks.
+    const QString image = QStringLiteral("tiv_korvella_rpc_image%1").arg(number);
+    const auto renewed = [&] {
+        const QStringList changes = watch.changes();
+        const int withdrawn = changes.lastIndexOf(QLatin1Char('-') + image);
+        return withdrawn >= 0 && changes.lastIndexOf(QLatin1Char('+') + image) > withdrawn;
+    };
+    QVERIFY(QTest::qWaitFor(renewed));
 }
 
 QString TestCamera::nextImage(RecordingCamera& camera)
 {
     const int before = camera.images.size();
-    (void)QTest::qWaitFor([&] {
+    const bool arrived = QTest::qWaitFor([&] {
         m_com->processEvents();
         return camera.images.size() > before;
     });
-    return camera.events.isEmpty() ? QString() : camera.events.last();
+    return arrived ? camera.events.last() : QString();
+}
+
+QString TestCamera::imageOf(RecordingCamera& camera, const QByteArray& bytes)
+{
+    const bool arrived = QTest::qWaitFor([&] {
+        m_com->processEvents();
+        return !camera.images.isEmpty() && camera.images.last() == bytes;
+    });
+    return arrived ? camera.events.last() : QString();
+}
+
+QString TestCamera::imageSized(RecordingCamera& camera, int size)
+{
+    const bool arrived = QTest::qWaitFor([&] {
+        m_com->processEvents();
+        return !camera.images.isEmpty() && camera.images.last().size() == size;
+    });
+    return arrived ? camera.events.last() : QString();
 }
 
 void TestCamera::undecodedImagesArriveAsSent()
@@ -137,8 +169,7 @@ void TestCamera::undecodedImagesArriveAsSent()
     subscribe(camera, 0);
     const QByteArray jpeg(30000, 'j');
     QVERIFY(m_peer->publishImage(0, jpeg, 640, 480, 1920, QStringLiteral("jpg")));
-    QCOMPARE(nextImage(camera), QStringLiteral("image 30000 0 0 30000"));
-    QCOMPARE(camera.images.last(), jpeg);
+    QCOMPARE(imageOf(camera, jpeg), QStringLiteral("image 30000 0 0 30000"));
 }
 
 void TestCamera::decodedImagesFollowTheColourOrder_data()
@@ -160,7 +191,7 @@ void TestCamera::decodedImagesFollowTheColourOrder()
     QCOMPARE(camera.isBGRenabled(), bgr);
     subscribe(camera, 0);
     QVERIFY(m_peer->publishImage(0, redJpeg(), 0, 0, 0, QStringLiteral("jpeg")));
-    QCOMPARE(nextImage(camera), QStringLiteral("image 256 8 8 32"));
+    QCOMPARE(imageSized(camera, 256), QStringLiteral("image 256 8 8 32"));
     const QByteArray pixels = camera.images.last();
     QVERIFY2(quint8(pixels.at(brightByte)) > 200, pixels.toHex().left(8).constData());
     QVERIFY2(quint8(pixels.at(2 - brightByte)) < 50, pixels.toHex().left(8).constData());
@@ -187,12 +218,11 @@ void TestCamera::onlyJpegFormatNamesAreTaken()
     camera.setJPGDecodingEnabled(false);
     subscribe(camera, 0);
     QVERIFY(m_peer->publishImage(0, "first", 0, 0, 0, QStringLiteral("jpg")));
-    nextImage(camera);
-    QCOMPARE(camera.images.last(), QByteArray("first"));
+    QCOMPARE(imageOf(camera, "first"), QStringLiteral("image 5 0 0 5"));
 
     QVERIFY(m_peer->publishImage(0, "second", 0, 0, 0, format));
     // A dropped image still counts as an arrival: the pump delivers the stored one again.
-    nextImage(camera);
+    QVERIFY(!nextImage(camera).isEmpty());
     QCOMPARE(camera.images.last(), taken ? QByteArray("second") : QByteArray("first"));
     unsigned int size = 0;
     QCOMPARE(camera.isNewImageAvailable(&size), true);
@@ -204,7 +234,7 @@ void TestCamera::aCorruptJpegKeepsThePreviousImage()
     RecordingCamera camera;
     subscribe(camera, 0);
     QVERIFY(m_peer->publishImage(0, redJpeg(), 0, 0, 0, QStringLiteral("jpg")));
-    QCOMPARE(nextImage(camera), QStringLiteral("image 256 8 8 32"));
+    QCOMPARE(imageSized(camera, 256), QStringLiteral("image 256 8 8 32"));
     QVERIFY(m_peer->publishImage(0, "not a jpeg", 0, 0, 0, QStringLiteral("jpg")));
     QCOMPARE(nextImage(camera), QStringLiteral("image 256 8 8 32"));
 }
@@ -216,7 +246,7 @@ void TestCamera::getImageTruncatesToTheBuffer()
     subscribe(camera, 0);
     const QByteArray jpeg(300, 'k');
     QVERIFY(m_peer->publishImage(0, jpeg, 0, 0, 0, QStringLiteral("jpg")));
-    nextImage(camera);
+    QCOMPARE(imageOf(camera, jpeg), QStringLiteral("image 300 0 0 300"));
 
     QByteArray buffer(100, '\0');
     auto* data = reinterpret_cast<unsigned char*>(buffer.data());
@@ -250,11 +280,18 @@ void TestCamera::describeCamera(RecordingCamera& camera)
         QSharedPointer<tiv::rpc::serialization::Primitive<QVector<double>>>::create(QVector<double>{1.5, 2.5, 3})));
     const QStringList expected{"capabilities front MJPG:640x480 MJPG:320x240 YUYV:160x120 000010000100",
                                "settings 640 480 MJPG", "calibration 1.5 2.5 3"};
+    // Values stored by an earlier test are replayed at the subscription and may come in pumps of their
+    // own, so the three are looked for in any order.
+    const int before = camera.events.size();
+    const auto allArrived = [&] {
+        const QStringList arrived = camera.events.mid(before);
+        return std::all_of(expected.cbegin(), expected.cend(), [&](const QString& e) { return arrived.contains(e); });
+    };
     (void)QTest::qWaitFor([&] {
         m_com->processEvents();
-        return camera.events.mid(camera.events.size() - 3) == expected;
+        return allArrived();
     });
-    QCOMPARE(camera.events.mid(camera.events.size() - 3), expected);
+    QVERIFY2(allArrived(), qPrintable(camera.events.join(QLatin1String(" | "))));
 }
 
 void TestCamera::capabilitiesSettingsAndCalibrationArrive()
@@ -313,10 +350,10 @@ void TestCamera::cameraNumbers()
     QCOMPARE(camera.events,
              (QStringList{"capabilities  000000000000", "settings 0 0 ", "calibration "}));
     // This was the last reader of camera 0 in this test.
-    QTRY_VERIFY(watch.changes().contains("-tiv_korvella_rpc_image0"));
+    QVERIFY(watch.waitFor("-tiv_korvella_rpc_image0"));
 
     camera.setCameraNumber(3);
-    QTRY_VERIFY(watch.changes().contains("+tiv_korvella_rpc_image3"));
+    QVERIFY(watch.waitFor("+tiv_korvella_rpc_image3"));
 }
 
 void TestCamera::cleanupTestCase()

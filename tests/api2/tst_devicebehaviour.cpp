@@ -135,7 +135,7 @@ void TestDeviceBehaviour::waitForTopic(const QString& topic, const std::function
 {
     TopicWatch watch(m_peer->peerServer(), clientName);
     create();
-    QTRY_VERIFY(watch.changes().contains("+tiv_korvella_rpc_" + topic));
+    QVERIFY(watch.waitFor("+tiv_korvella_rpc_" + topic));
 }
 
 void TestDeviceBehaviour::grapplerRecordsAndSequences()

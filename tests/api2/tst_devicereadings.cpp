@@ -344,10 +344,10 @@ class CompactKRXProbe : public DeviceProbe<CompactKRX>
     QString getters() const override
     {
         float pressures[10] = {-7, -7, -7, -7, -7, -7, -7, -7, -7, -7};
-        float pots[3] = {-7, -7, -7};
+        float pots[10] = {-7, -7, -7, -7, -7, -7, -7, -7, -7, -7};
         this->pressures(pressures);
         stringPots(pots);
-        return join({list(pressures, 10), num(pressureSensor()), list(pots, 3), num(foilPot())});
+        return join({list(pressures, 10), num(pressureSensor()), list(pots, 10), num(foilPot())});
     }
 };
 
@@ -549,7 +549,11 @@ QList<ReadingCase> readingCases()
         {"CompactKRX copies at most eight values", make<CompactKRXProbe>(), "ckrx_readings",
          call([](Server& s) { return s.set_ckrx_readings({1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, true, {0.5f, 1.5f}, 2.5f); }),
          {"pressures [1 2 3 4 5 6 7 8 9 10]", "sensor 1", "pots [0.5 1.5]", "foil 2.5"},
-         "[1 2 3 4 5 6 7 8 -7 -7] 1 [0.5 1.5 -7] 2.5"},
+         "[1 2 3 4 5 6 7 8 -7 -7] 1 [0.5 1.5 -7 -7 -7 -7 -7 -7 -7 -7] 2.5"},
+        {"CompactKRX copies at most eight string pots", make<CompactKRXProbe>(), "ckrx_readings",
+         call([](Server& s) { return s.set_ckrx_readings({1}, false, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, 0.5f); }),
+         {"pressures [1]", "sensor 0", "pots [1 2 3 4 5 6 7 8 9 10]", "foil 0.5"},
+         "[1 -7 -7 -7 -7 -7 -7 -7 -7 -7] 0 [1 2 3 4 5 6 7 8 -7 -7] 0.5"},
         {"LaserRangeFinder", make<LaserRangeFinderProbe>(), "scan0",
          call([](Server& s) {
              return s.set_scan0({1, 2, 3}, {}, QVariantMap{{"seq", 4}, {"stamp", 5}, {"angle_min", -1.5},
@@ -613,7 +617,7 @@ void TestDeviceReadings::readingsReachGettersAndCallbacks()
     const ReadingCase reading = readingCases().at(index);
     TopicWatch watch(m_peer->peerServer(), clientName);
     std::unique_ptr<Probe> probe(reading.make());
-    QTRY_VERIFY(watch.changes().contains("+tiv_korvella_rpc_" + QLatin1String(reading.topic)));
+    QVERIFY(watch.waitFor("+tiv_korvella_rpc_" + QLatin1String(reading.topic)));
 
     const auto expect = [&](const QStringList& events) {
         QStringList delivered;
@@ -663,11 +667,11 @@ void TestDeviceReadings::theLastDeviceOfAKindUnsubscribes()
     {
         std::unique_ptr<Probe> first(reading.make());
         std::unique_ptr<Probe> second(reading.make());
-        QTRY_VERIFY(watch.changes().contains("+" + wireName));
+        QVERIFY(watch.waitFor("+" + wireName));
         // One of two leaves the topic on.
         first.reset();
     }
-    QTRY_VERIFY(watch.changes().contains("-" + wireName));
+    QVERIFY(watch.waitFor("-" + wireName));
     QCOMPARE(watch.changes().count("-" + wireName), 1);
 }
 

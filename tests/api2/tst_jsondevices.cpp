@@ -173,7 +173,7 @@ void TestJsonDevices::documentsArriveOnTheirNumbers()
     QFETCH(QString, event);
     TopicWatch watch(m_peer->peerServer(), clientName);
     std::unique_ptr<Documents> documents(make());
-    QTRY_VERIFY(watch.changes().contains("+" + numbered(topic)));
+    QVERIFY(watch.waitFor("+" + numbered(topic)));
 
     QVERIFY(m_peer->publishJsonWithData(topic, "{\"n\":" + QByteArray::number(topic) + "}", data));
     // A kept topic (32 to 47) may bring back an earlier case's document first.
@@ -192,7 +192,7 @@ void TestJsonDevices::thePlannerKeepsItsThreeTopicsApart()
     PlannerWitness witness(journal);
     WorkerThread* const worker = WorkerThread::instance(m_com->id());
     worker->addSmartNavigationPlannerReader(&witness);
-    QTRY_VERIFY(watch.changes().contains("+" + numbered(36)));
+    QVERIFY(watch.waitFor("+" + numbered(36)));
     m_com->processEvents();
     planner.events.clear();
 
@@ -216,13 +216,13 @@ void TestJsonDevices::theLastPlannerSwitchesItsTopicsOffAndTheLogStaysOn()
     TopicWatch watch(m_peer->peerServer(), clientName);
     LogDocuments log;
     auto planner = std::make_unique<PlannerDocuments>();
-    QTRY_VERIFY(watch.changes().contains("+" + numbered(36)));
-    QTRY_VERIFY(watch.changes().contains("+" + numbered(4)));
+    QVERIFY(watch.waitFor("+" + numbered(36)));
+    QVERIFY(watch.waitFor("+" + numbered(4)));
 
     planner.reset();
-    QTRY_VERIFY(watch.changes().contains("-" + numbered(36)));
-    QTRY_VERIFY(watch.changes().contains("-" + numbered(32)));
-    QTRY_VERIFY(watch.changes().contains("-" + numbered(0)));
+    QVERIFY(watch.waitFor("-" + numbered(36)));
+    QVERIFY(watch.waitFor("-" + numbered(32)));
+    QVERIFY(watch.waitFor("-" + numbered(0)));
     QVERIFY(!watch.changes().contains("-" + numbered(4)));
     QVERIFY(m_peer->publishJsonWithData(4, "still", "on"));
     QCOMPARE(pumpUntil(log, 1).last(), QStringLiteral("smartLogEvent still on 2"));

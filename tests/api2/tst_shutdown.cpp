@@ -63,7 +63,9 @@ void TestShutdown::aConnectionAfterShutdownStartsANewRegistry()
 {
     tivtest::RobotPeer peer;
     RecordingCom later;
-    QCOMPARE(WorkerThread::instance(later.id()), WorkerThread::instance(later.id()));
+    // The registry that shutdown() deleted is created anew, with a running worker for the new connection.
+    QThread* worker = WorkerThread::instance(later.id());
+    QVERIFY(worker->isRunning());
     later.setAddress(peer.address().toLatin1().constData());
     QVERIFY(later.connectToServer(true));
     shutdown();

@@ -9,6 +9,7 @@
 #include "tiv/rpc/tiv_rpc_Server.h"
 #include "tiv/rpc/tiv_rpc_TopicListener.h"
 #include "tiv/rpc/tiv_rpc_serialization_Primitive.h"
+#include "tivtest_errors.h"
 
 #include <QObject>
 #include <QSemaphore>
@@ -133,16 +134,6 @@ public:
         codes.append(code);
     }
 };
-
-inline ErrorCode codeOf(const std::function<void()> &call)
-{
-    try {
-        call();
-    } catch (const Exception &e) {
-        return e.errorCode();
-    }
-    return tiv::rpc::NoError;
-}
 
 inline QSharedPointer<Primitive<int>> intValue(int value)
 {

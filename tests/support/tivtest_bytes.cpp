@@ -3,6 +3,8 @@
 #include <QAbstractSocket>
 #include <QElapsedTimer>
 #include <QLocalSocket>
+#include <QSignalSpy>
+#include <QtEndian>
 
 namespace tivtest {
 
@@ -14,6 +16,46 @@ QByteArray hex(const char *text)
             digits.append(*c);
     }
     return QByteArray::fromHex(digits);
+}
+
+QByteArray be32(quint32 value)
+{
+    QByteArray bytes(4, '\0');
+    qToBigEndian(value, bytes.data());
+    return bytes;
+}
+
+QByteArray le32(quint32 value)
+{
+    QByteArray bytes(4, '\0');
+    qToLittleEndian(value, bytes.data());
+    return bytes;
+}
+
+QByteArray utf16(const QByteArray &ascii)
+{
+    QByteArray bytes = be32(quint32(ascii.size() * 2));
+    for (char c : ascii) {
+        bytes.append('\0');
+        bytes.append(c);
+    }
+    return bytes;
+}
+
+QByteArray frame(quint8 type, const QByteArray &body)
+{
+    return QByteArray(1, char(type)) + le32(quint32(body.size())) + body;
+}
+
+QByteArray readExactly(QIODevice *device, int count, int timeoutMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (device->bytesAvailable() < count && timer.elapsed() < timeoutMs) {
+        QSignalSpy spy(device, &QIODevice::readyRead);
+        spy.wait(50);
+    }
+    return device->read(count);
 }
 
 static bool waitForReadyRead(QIODevice *device, int ms)

@@ -7,17 +7,14 @@ namespace rpc {
 
 Client::Client(QObject *parent) : QObject(parent), m_engine(new client::Client)
 {
-    connect(m_engine, &client::Client::connected, this, &Client::connected, Qt::QueuedConnection);
-    connect(m_engine, &client::Client::disconnected, this, &Client::disconnected, Qt::QueuedConnection);
-    connect(m_engine, &client::Client::stateChanged, this, &Client::stateChanged, Qt::QueuedConnection);
-    connect(m_engine, &client::Client::error, this, &Client::error, Qt::QueuedConnection);
-    connect(m_engine, &client::Client::log, this, &Client::log, Qt::QueuedConnection);
+    connect(m_engine.get(), &client::Client::connected, this, &Client::connected, Qt::QueuedConnection);
+    connect(m_engine.get(), &client::Client::disconnected, this, &Client::disconnected, Qt::QueuedConnection);
+    connect(m_engine.get(), &client::Client::stateChanged, this, &Client::stateChanged, Qt::QueuedConnection);
+    connect(m_engine.get(), &client::Client::error, this, &Client::error, Qt::QueuedConnection);
+    connect(m_engine.get(), &client::Client::log, this, &Client::log, Qt::QueuedConnection);
 }
 
-Client::~Client()
-{
-    delete m_engine;
-}
+Client::~Client() = default;
 
 QString Client::name() const
 {

@@ -9,6 +9,8 @@
 #include <QSharedPointer>
 #include <QString>
 
+#include <memory>
+
 namespace tiv {
 namespace rpc {
 
@@ -88,7 +90,7 @@ signals:
     void log(const QString &message, int level = 1);
 
 private:
-    client::Client *const m_engine;
+    const std::unique_ptr<client::Client> m_engine;
 };
 
 } // namespace rpc

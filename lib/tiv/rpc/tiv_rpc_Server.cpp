@@ -5,31 +5,30 @@
 namespace tiv {
 namespace rpc {
 
-int Server::sendFailSocketTimeout = 1000;
+std::atomic<int> Server::sendFailSocketTimeout{1000};
 
 Server::Server(QObject *parent)
     : QObject(parent), m_engine(new server::Server)
 {
-    connect(m_engine, &server::Server::listening, this, &Server::listening, Qt::QueuedConnection);
-    connect(m_engine, &server::Server::closed, this, &Server::closed, Qt::QueuedConnection);
-    connect(m_engine, &QThread::finished, this, &Server::finished, Qt::QueuedConnection);
-    connect(m_engine, &server::Server::clientConnected, this, &Server::clientConnected, Qt::QueuedConnection);
-    connect(m_engine, &server::Server::clientDisconnected, this, &Server::clientDisconnected, Qt::QueuedConnection);
-    connect(m_engine, &server::Server::serverError, this, &Server::serverError, Qt::QueuedConnection);
-    connect(m_engine, &server::Server::clientError, this, &Server::clientError, Qt::QueuedConnection);
-    connect(m_engine, &server::Server::registeredTopicListener, this, &Server::registeredTopicListener,
+    connect(m_engine.get(), &server::Server::listening, this, &Server::listening, Qt::QueuedConnection);
+    connect(m_engine.get(), &server::Server::closed, this, &Server::closed, Qt::QueuedConnection);
+    connect(m_engine.get(), &QThread::finished, this, &Server::finished, Qt::QueuedConnection);
+    connect(m_engine.get(), &server::Server::clientConnected, this, &Server::clientConnected, Qt::QueuedConnection);
+    connect(m_engine.get(), &server::Server::clientDisconnected, this, &Server::clientDisconnected, Qt::QueuedConnection);
+    connect(m_engine.get(), &server::Server::serverError, this, &Server::serverError, Qt::QueuedConnection);
+    connect(m_engine.get(), &server::Server::clientError, this, &Server::clientError, Qt::QueuedConnection);
+    connect(m_engine.get(), &server::Server::registeredTopicListener, this, &Server::registeredTopicListener,
             Qt::QueuedConnection);
-    connect(m_engine, &server::Server::unregisteredTopicListener, this, &Server::unregisteredTopicListener,
+    connect(m_engine.get(), &server::Server::unregisteredTopicListener, this, &Server::unregisteredTopicListener,
             Qt::QueuedConnection);
-    connect(m_engine, &server::Server::numClientsConnectedChanged, this, &Server::numClientsConnectedChanged,
+    connect(m_engine.get(), &server::Server::numClientsConnectedChanged, this, &Server::numClientsConnectedChanged,
             Qt::QueuedConnection);
-    connect(m_engine, &server::Server::log, this, &Server::log, Qt::QueuedConnection);
+    connect(m_engine.get(), &server::Server::log, this, &Server::log, Qt::QueuedConnection);
 }
 
 Server::~Server()
 {
     m_engine->close(false);
-    delete m_engine;
 }
 
 int Server::port() const { return m_engine->port(); }

@@ -13,6 +13,9 @@
 #include <QSharedPointer>
 #include <QString>
 
+#include <atomic>
+#include <memory>
+
 namespace tiv {
 namespace rpc {
 namespace server {
@@ -28,7 +31,8 @@ class Server : public QObject
     Q_OBJECT
 public:
     /// How long (ms) a connection's socket may stay unable to write queued frames before it is closed.
-    static int sendFailSocketTimeout;
+    /// Read by every connection's thread and changeable at run time, hence atomic.
+    static std::atomic<int> sendFailSocketTimeout;
 
     explicit Server(QObject *parent = nullptr);
     ~Server() override;
@@ -112,7 +116,7 @@ signals:
     void log(QString message, int level = 1);
 
 private:
-    server::Server *const m_engine;
+    const std::unique_ptr<server::Server> m_engine;
 };
 
 } // namespace rpc

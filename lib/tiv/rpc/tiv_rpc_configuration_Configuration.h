@@ -19,6 +19,8 @@ namespace tiv {
 namespace rpc {
 namespace configuration {
 
+struct ConfigurationTestAccess;
+
 /// Marks the local twin of a channel, on which shared-memory notices travel ("__local").
 constexpr unsigned int LocalChannelFlag = 0x40000000u;
 /// Marks the info twin of a channel, which carries its subscriber set ("__info").
@@ -112,6 +114,9 @@ signals:
     void changed();
 
 private:
+    // Lets a test start the id counter near the end of its range instead of walking a billion ids.
+    friend struct ConfigurationTestAccess;
+
     Item *find(unsigned int id);
     Item *find(const QString &name);
     const Item *find(unsigned int id) const;

@@ -10,6 +10,7 @@
 #include <QMutex>
 #include <QMutexLocker>
 #include <QSemaphore>
+#include <QTest>
 
 // What reaches a ProtocolPeer from its clients, as the bytes they sent: topic values and remote-call
 // parameters.
@@ -51,6 +52,12 @@ public:
                 found.append(m_bytes.at(i));
         }
         return found;
+    }
+
+    /// Runs the event loop until a value arrived under the name (true) or five seconds have passed.
+    bool waitFor(const QString &name) const
+    {
+        return QTest::qWaitFor([&] { return !on(name).isEmpty(); });
     }
 
     void clear()

@@ -421,7 +421,8 @@ void tst_ClientPublishers::everyPublisherSendsItsArguments()
     QVERIFY(called);
 
     const QString topic = topicOf(publisher);
-    QTRY_COMPARE(m_arrivals.on(topic).size(), 1);
+    QVERIFY(m_arrivals.waitFor(topic));
+    QCOMPARE(m_arrivals.on(topic).size(), 1);
     QCOMPARE(m_arrivals.on(topic).first(), expectedPayload(publisher, topic, arguments));
     QCOMPARE(m_arrivals.names(), QStringList{topic});
 }
@@ -481,7 +482,8 @@ void tst_ClientPublishers::payloadBytes()
     QFETCH(QByteArray, payload);
     QCoreApplication::setApplicationName(QStringLiteral("tst_clientpublishers"));
     QVERIFY(call(*m_client));
-    QTRY_COMPARE(m_arrivals.on(prefix + topic).size(), 1);
+    QVERIFY(m_arrivals.waitFor(prefix + topic));
+    QCOMPARE(m_arrivals.on(prefix + topic).size(), 1);
     QCOMPARE(m_arrivals.on(prefix + topic).first().toHex(' '), payload.toHex(' '));
 }
 
@@ -511,7 +513,8 @@ void tst_ClientPublishers::dispatchersForward()
     QVERIFY(called);
 
     const QString topic = topicOf(member);
-    QTRY_COMPARE(m_arrivals.on(topic).size(), 1);
+    QVERIFY(m_arrivals.waitFor(topic));
+    QCOMPARE(m_arrivals.on(topic).size(), 1);
     QCOMPARE(m_arrivals.on(topic).first(), expectedPayload(member, topic, arguments.mid(1)));
     QCOMPARE(m_arrivals.names(), QStringList{topic});
 }

@@ -4,6 +4,7 @@
 
 #include <QDomDocument>
 #include <QSettings>
+#include <QSharedMemory>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QtEndian>
@@ -22,6 +23,8 @@ struct ConfigurationCounts
     QStringList serverOnly;
     int infoTwins = 0;
     QStringList names;
+    QMap<QString, QString> sharedMemKeys; ///< by topic name, for the topics that have a segment
+    QMap<uint, QString> namesById;
 };
 
 /// Greets the server as a raw client and reads its greeting line and configuration frame.
@@ -67,6 +70,9 @@ bool readConfiguration(quint16 port, QByteArray *greeting, ConfigurationCounts *
             continue;
         ++counts->topics;
         counts->names << name;
+        counts->namesById.insert(item.attribute(QStringLiteral("id")).toUInt(), name);
+        if (item.hasAttribute(QStringLiteral("sharedMemKey")))
+            counts->sharedMemKeys.insert(name, item.attribute(QStringLiteral("sharedMemKey")));
         const bool permanent = item.attribute(QStringLiteral("permanent")) == QLatin1String("true");
         const bool enqueued = item.attribute(QStringLiteral("enqueued")) == QLatin1String("true");
         counts->permanent += permanent;
@@ -120,6 +126,7 @@ private slots:
     void configurationBeforeAndAfterInit();
     void badStoredSharedMemorySizesDoNotBreakInit_data();
     void badStoredSharedMemorySizesDoNotBreakInit();
+    void sharedMemoryTopicsInTheirDeclarationOrder();
 
     void processFunctionsWithoutHooksAnswerDefaults();
     void processFunctionsHandOverToTheHooks();
@@ -180,16 +187,19 @@ void tst_RobotServer::configurationBeforeAndAfterInit()
 void tst_RobotServer::badStoredSharedMemorySizesDoNotBreakInit_data()
 {
     QTest::addColumn<QString>("size");
+    QTest::addColumn<int>("segmentSize"); // 0: the topic has no segment
 
-    QTest::newRow("largest int") << "2147483647";
-    QTest::newRow("beyond int") << "99999999999";
-    QTest::newRow("negative") << "-4096";
-    QTest::newRow("no number") << "lots";
+    const int largest = 256 * 1024 * 1024;
+    QTest::newRow("largest int") << "2147483647" << largest;
+    QTest::newRow("beyond int") << "99999999999" << largest;
+    QTest::newRow("negative") << "-4096" << 0;
+    QTest::newRow("no number") << "lots" << 0;
 }
 
 void tst_RobotServer::badStoredSharedMemorySizesDoNotBreakInit()
 {
     QFETCH(QString, size);
+    QFETCH(int, segmentSize);
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
     const QString defaults = folder.filePath("default.ini");
@@ -212,6 +222,36 @@ void tst_RobotServer::badStoredSharedMemorySizesDoNotBreakInit()
     QVERIFY(readConfiguration(host.port(), &greeting, &counts));
     QCOMPARE(counts.topics, 259);
     QVERIFY(connectedClient(host.address()));
+
+    // The stored size is taken as far as it can be, i.e. clamped, not dropped.
+    for (const char *topic : {"tiv_korvella_rpc_image0", "tiv_korvella_rpc_scan3", "tiv_korvella_rpc_kinect1_depth"}) {
+        const QString key = counts.sharedMemKeys.value(QLatin1String(topic));
+        QCOMPARE(!key.isEmpty(), segmentSize > 0);
+        if (key.isEmpty())
+            continue;
+        QSharedMemory segment(key);
+        QVERIFY2(segment.attach(QSharedMemory::ReadOnly), qPrintable(segment.errorString()));
+        QCOMPARE(segment.size(), segmentSize);
+    }
+}
+
+void tst_RobotServer::sharedMemoryTopicsInTheirDeclarationOrder()
+{
+    PeerServer host;
+    QByteArray greeting;
+    ConfigurationCounts counts;
+    QVERIFY(readConfiguration(host.port(), &greeting, &counts));
+    const QStringList expected{
+        "tiv_korvella_rpc_image0",          "tiv_korvella_rpc_image1",          "tiv_korvella_rpc_image2",
+        "tiv_korvella_rpc_image3",          "tiv_korvella_rpc_scan0",           "tiv_korvella_rpc_scan1",
+        "tiv_korvella_rpc_scan2",           "tiv_korvella_rpc_scan3",           "tiv_korvella_rpc_custom_message0",
+        "tiv_korvella_rpc_custom_message1", "tiv_korvella_rpc_custom_message2", "tiv_korvella_rpc_custom_message3",
+        "tiv_korvella_rpc_kinect0_depth",   "tiv_korvella_rpc_kinect1_depth",   "tiv_korvella_rpc_kinect2_depth",
+        "tiv_korvella_rpc_kinect3_depth",   "tiv_korvella_rpc_kinect0_video",   "tiv_korvella_rpc_kinect1_video",
+        "tiv_korvella_rpc_kinect2_video",   "tiv_korvella_rpc_kinect3_video"};
+    // Declared by init(), after every topic of the constructor: the last twenty channel ids, in this order.
+    const QStringList byId = counts.namesById.values();
+    QCOMPARE(byId.mid(byId.size() - expected.size()), expected);
 }
 
 void tst_RobotServer::processFunctionsWithoutHooksAnswerDefaults()

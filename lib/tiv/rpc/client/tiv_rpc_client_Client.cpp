@@ -11,6 +11,7 @@
 #include "tiv/rpc/tiv_rpc_messages_RegisterChannel.h"
 #include "tiv/rpc/tiv_rpc_messages_Topic.h"
 #include "tiv/rpc/tiv_rpc_messages_UnregisterChannel.h"
+#include "tiv/rpc/tiv_rpc_guardedCall.h"
 #include "tiv/rpc/tiv_rpc_serialization_LocalTopic.h"
 #include "tiv/rpc/tiv_rpc_serialization_VersionInfo.h"
 
@@ -347,10 +348,9 @@ void Client::on_error(QAbstractSocket::SocketError socketError)
 void Client::customEvent(QEvent *event)
 {
     // Listeners and notifiers are application code; nothing they throw may leave the event loop.
-    try {
-        handleEvent(event);
-    } catch (...) {
-    }
+    guardedCall(
+        QStringLiteral("Delivery to a listener or notifier"),
+        [this](const QString &message, int level) { emit log(message, level); }, [&] { handleEvent(event); });
 }
 
 void Client::handleEvent(QEvent *event)

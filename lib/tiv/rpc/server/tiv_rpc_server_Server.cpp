@@ -3,6 +3,7 @@
 #include "tiv/rpc/server/tiv_rpc_server_HttpResponse.h"
 #include "tiv/rpc/server/tiv_rpc_server_Impl.h"
 #include "tiv/rpc/tiv_rpc_common.h"
+#include "tiv/rpc/tiv_rpc_guardedCall.h"
 #include "tiv/rpc/tiv_rpc_messages_RPCResponse.h"
 #include "tiv/rpc/tiv_rpc_messages_Topic.h"
 #include "tiv/rpc/tiv_rpc_serialization_MultiThreadedSerializer.h"
@@ -54,6 +55,12 @@ QByteArray serialized(const ClientInfo &info)
     QDataStream stream(&bytes, QIODevice::WriteOnly);
     stream << info;
     return bytes;
+}
+
+// Where program code fails, the engine's log says so.
+auto logTo(Server *server)
+{
+    return [server](const QString &message, int level) { emit server->log(message, level); };
 }
 
 /// A remote function call waiting for the engine object's thread.
@@ -693,13 +700,9 @@ void Server::invokeCustomRequestHandler(const QByteArray &request, quintptr rece
         handler = m_customRequestHandler;
     }
     QByteArray response;
-    if (handler) {
-        try {
-            handler->handleRequest(request, response, client);
-        } catch (...) {
-            response.clear();
-        }
-    }
+    if (handler && !guardedCall(QStringLiteral("Custom request handler"), logTo(this),
+                                [&] { handler->handleRequest(request, response, client); }))
+        response.clear();
     QMutexLocker lock(&m_generalLock);
     if (m_impl)
         m_impl->sendCustomRequestResponse(response, receiver);
@@ -709,13 +712,16 @@ void Server::invoke(QEvent *event)
 {
     const auto *call = static_cast<InvokeRpcFunctionEvent *>(event);
     ErrorCode code = NoError;
-    try {
-        call->function->invoke(*call->param, *call->result, call->client);
-    } catch (const Exception &e) {
-        code = e.errorCode();
-    } catch (...) {
+    const bool returned = guardedCall(QStringLiteral("Remote function %1").arg(call->name), logTo(this), [&] {
+        try {
+            call->function->invoke(*call->param, *call->result, call->client);
+        } catch (const Exception &e) {
+            // The function's own answer to the caller, not a fault of the program.
+            code = e.errorCode();
+        }
+    });
+    if (!returned)
         code = ExecutionCancelled;
-    }
     // The result goes back whatever the code, as the function left it. A single serializing thread would
     // only add two thread hops to the call: the result is serialized here, where the function ran.
     QMutexLocker lock(&m_generalLock);
@@ -762,11 +768,9 @@ void Server::customEvent(QEvent *event)
     }
     case ListenTopicEventType: {
         const auto *delivery = static_cast<ListenTopicEvent *>(event);
-        try {
-            delivery->listener->listen(*delivery->data, delivery->publisher, delivery->code);
-        } catch (...) {
-            // A listener's failure is its own; it must not end the program.
-        }
+        // A listener's failure is its own; it must not end the program.
+        guardedCall(QStringLiteral("Topic listener"), logTo(this),
+                    [&] { delivery->listener->listen(*delivery->data, delivery->publisher, delivery->code); });
         break;
     }
     default:

@@ -16,6 +16,22 @@ using tiv::rpc::configuration::InfoChannelFlag;
 using tiv::rpc::configuration::Item;
 using tiv::rpc::configuration::LocalChannelFlag;
 
+namespace tiv {
+namespace rpc {
+namespace configuration {
+struct ConfigurationTestAccess
+{
+    static void setIdCounter(Configuration &config, unsigned int next)
+    {
+        QMutexLocker locker(config.mutex());
+        config.m_idCounter = next;
+    }
+};
+} // namespace configuration
+} // namespace rpc
+} // namespace tiv
+using tiv::rpc::configuration::ConfigurationTestAccess;
+
 namespace {
 
 // One line per item in id order: "<id> <name>" followed by the set flags and the key.
@@ -367,13 +383,12 @@ void tst_Configuration::nextIdCountsFromZero()
 
 void tst_Configuration::nextIdWrapsAfterLastTopicId()
 {
-    // Walks the whole id range (about a billion calls): there is no other way to reach its end.
     Configuration config;
+    QCOMPARE(config.nextId(), 0u);
+    QCOMPARE(config.nextId(), 1u);
     const unsigned int last = 0x3FFFFFFEu;
-    for (unsigned int expected = 0; expected < last; ++expected) {
-        if (config.nextId() != expected)
-            QFAIL(qPrintable(QString("nextId left the sequence at %1").arg(expected)));
-    }
+    ConfigurationTestAccess::setIdCounter(config, last - 1);
+    QCOMPARE(config.nextId(), last - 1);
     QCOMPARE(config.nextId(), last);
     QCOMPARE(config.nextId(), 0u);
     QCOMPARE(config.nextId(), 1u);

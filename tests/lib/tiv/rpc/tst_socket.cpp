@@ -11,6 +11,7 @@
 
 using tiv::rpc::Socket;
 using tivtest::hex;
+using tivtest::readExactly;
 
 namespace {
 
@@ -47,17 +48,6 @@ struct LocalPair
         return peer != nullptr;
     }
 };
-
-QByteArray readExactly(QIODevice *device, int count, int timeoutMs = 10000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (device->bytesAvailable() < count && timer.elapsed() < timeoutMs) {
-        QSignalSpy spy(device, &QIODevice::readyRead);
-        spy.wait(50);
-    }
-    return device->read(count);
-}
 
 // Takes bytes as they arrive until `count` are there; the event loop runs meanwhile, so that the socket
 // under test in this thread goes on writing. For peers whose read buffer is smaller than `count`.

@@ -17,6 +17,7 @@
 
 #include <functional>
 
+#include "tiv/rpc/tiv_rpc_Client.h"
 #include "tiv/rpc/tiv_rpc_messages_RPCRequest.h"
 
 namespace tivtest {
@@ -258,6 +259,35 @@ private:
     QByteArray m_received;
     int m_parsed = 0;
     bool m_replied = false;
+};
+
+/// A transport client named "tester" that connects to a raw peer of the given transport.
+struct ClientOnRawPeer
+{
+    RawPeer peer;
+    tiv::rpc::Client client;
+
+    explicit ClientOnRawPeer(RawPeer::Transport transport = RawPeer::Tcp) : peer(transport)
+    {
+        client.setName(QStringLiteral("tester"));
+        client.setLocalIPCEnabled(transport == RawPeer::Local);
+        client.setAddress(peer.address());
+    }
+
+    /// Connects; true once the client reports the connection (after the peer's greeting and configuration).
+    bool connect()
+    {
+        QSignalSpy connected(&client, &tiv::rpc::Client::connected);
+        client.connectToServer();
+        return connected.wait(5000);
+    }
+
+    /// Lets the peer answer the greeting with `reply`, then connects.
+    bool connectWith(const QByteArray &reply)
+    {
+        peer.setReply("tester", reply);
+        return connect();
+    }
 };
 
 } // namespace tivtest

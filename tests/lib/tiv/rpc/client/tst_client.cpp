@@ -1,10 +1,13 @@
 #include <QtTest>
 
+#include "tivtest_logs.h"
+
 #include "tiv/rpc/tiv_rpc_Client.h"
 #include "tiv/rpc/tiv_rpc_TopicListener.h"
 #include "tiv/rpc/tiv_rpc_messages_Frame.h"
 #include "tiv/rpc/tiv_rpc_serialization_Primitive.h"
 #include "tivtest_bytes.h"
+#include "tivtest_errors.h"
 #include "tivtest_rawpeer.h"
 
 #include <stdexcept>
@@ -15,19 +18,12 @@ using tiv::rpc::ErrorCode;
 using tiv::rpc::Exception;
 using tiv::rpc::TopicListenerBase;
 using tiv::rpc::serialization::Primitive;
+using tivtest::codeOf;
 using tivtest::hex;
+using tivtest::frame;
 using tivtest::RawPeer;
 
 namespace {
-
-QByteArray frame(quint8 type, const QByteArray &body)
-{
-    QByteArray bytes(1, char(type));
-    const quint32 length = quint32(body.size());
-    for (int i = 0; i < 4; ++i)
-        bytes.append(char((length >> (8 * i)) & 0xFF));
-    return bytes + body;
-}
 
 QByteArray configurationFrame(const QByteArray &items)
 {
@@ -84,38 +80,7 @@ QByteArray topicBody(quint8 id, const QByteArray &value, const QByteArray &info 
     return body + info + value;
 }
 
-struct Fixture
-{
-    RawPeer peer;
-    Client client;
-
-    explicit Fixture(RawPeer::Transport transport = RawPeer::Tcp) : peer(transport)
-    {
-        client.setName(QStringLiteral("tester"));
-        client.setLocalIPCEnabled(transport == RawPeer::Local);
-        client.setAddress(peer.address());
-    }
-
-    bool connectWith(const QByteArray &reply)
-    {
-        peer.setReply("tester", reply);
-        QSignalSpy connected(&client, &Client::connected);
-        client.connectToServer();
-        return connected.wait(5000);
-    }
-};
-
-ErrorCode codeOf(const std::function<void()> &call, QString *detail = nullptr)
-{
-    try {
-        call();
-    } catch (const Exception &e) {
-        if (detail)
-            *detail = e.detail();
-        return e.errorCode();
-    }
-    return tiv::rpc::NoError;
-}
+using Fixture = tivtest::ClientOnRawPeer;
 
 } // namespace
 
@@ -436,11 +401,14 @@ void tst_Client::listenerExceptionDoesNotStopDelivery()
     Fixture fixture;
     Recorder<int> a;
     a.throwing = true;
+    QSignalSpy logs(&fixture.client, &Client::log);
     fixture.client.registerTopicListener(QStringLiteral("a"), a.listener());
     QVERIFY(fixture.connectWith(greeting + configurationFrame(firstItems)));
     fixture.peer.write(frame(3, topicBody(5, hex("00 00 00 01"))) + frame(3, topicBody(5, hex("00 00 00 02"))));
     QTRY_COMPARE(a.received.size(), 2);
     QCOMPARE(a.received.at(1).value, 2);
+    // Not swallowed unseen: the failure is logged with its text.
+    QTRY_VERIFY(tivtest::hasLogLine(logs, 0, QStringLiteral("listener failure")));
 }
 
 void tst_Client::incompatibleServer()

@@ -19,6 +19,9 @@ using tiv::rpc::Server;
 using tiv::rpc::TopicListenerBase;
 using tiv::rpc::serialization::Primitive;
 using tivtest::hex;
+using tivtest::be32;
+using tivtest::frame;
+using tivtest::le32;
 using tivtest::RawPeer;
 
 namespace {
@@ -51,20 +54,6 @@ public:
     }
 };
 
-QByteArray be32(quint32 value)
-{
-    QByteArray bytes(4, '\0');
-    qToBigEndian(value, bytes.data());
-    return bytes;
-}
-
-QByteArray le32(quint32 value)
-{
-    QByteArray bytes(4, '\0');
-    qToLittleEndian(value, bytes.data());
-    return bytes;
-}
-
 // A segment's size word is in the machine's own byte order.
 QByteArray sizeWord(qint32 size)
 {
@@ -72,11 +61,6 @@ QByteArray sizeWord(qint32 size)
     if (QSysInfo::ByteOrder == QSysInfo::BigEndian)
         std::reverse(bytes.begin(), bytes.end());
     return bytes;
-}
-
-QByteArray frame(quint8 type, const QByteArray &body)
-{
-    return QByteArray(1, char(type)) + le32(quint32(body.size())) + body;
 }
 
 // A topic frame without publisher info.

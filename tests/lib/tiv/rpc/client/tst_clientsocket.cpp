@@ -14,29 +14,15 @@
 using tiv::rpc::ClientInfo;
 using tiv::rpc::client::Socket;
 using tivtest::hex;
+using tivtest::be32;
+using tivtest::frame;
+using tivtest::readExactly;
 
 Q_DECLARE_METATYPE(QList<QByteArray>)
 
 namespace {
 
 const QByteArray emptyConfigurationFrame = hex("00 11 00 00 00") + "<configuration/>\n";
-
-QByteArray frame(quint8 type, const QByteArray &body)
-{
-    QByteArray bytes(1, char(type));
-    const quint32 length = quint32(body.size());
-    for (int i = 0; i < 4; ++i)
-        bytes.append(char((length >> (8 * i)) & 0xFF));
-    return bytes + body;
-}
-
-QByteArray be32(quint32 value)
-{
-    QByteArray bytes;
-    for (int i = 3; i >= 0; --i)
-        bytes.append(char((value >> (8 * i)) & 0xFF));
-    return bytes;
-}
 
 // Bytes in which a piece lost, doubled or moved shows.
 QByteArray pattern(int size)
@@ -73,17 +59,6 @@ bool waitForPending(QTcpServer &server)
 {
     QSignalSpy spy(&server, &QTcpServer::newConnection);
     return server.hasPendingConnections() || spy.wait(5000);
-}
-
-QByteArray readExactly(QIODevice *device, int count, int timeoutMs = 10000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (device->bytesAvailable() < count && timer.elapsed() < timeoutMs) {
-        QSignalSpy spy(device, &QIODevice::readyRead);
-        spy.wait(50);
-    }
-    return device->read(count);
 }
 
 // A client socket in the test thread connected to a server end the test plays.

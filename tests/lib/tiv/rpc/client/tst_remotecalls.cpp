@@ -4,6 +4,7 @@
 #include "tiv/rpc/tiv_rpc_NotifierBase.h"
 #include "tiv/rpc/tiv_rpc_serialization_Primitive.h"
 #include "tivtest_bytes.h"
+#include "tivtest_errors.h"
 #include "tivtest_rawpeer.h"
 
 #include <atomic>
@@ -13,18 +14,13 @@ using tiv::rpc::ErrorCode;
 using tiv::rpc::Exception;
 using tiv::rpc::serialization::Primitive;
 using tiv::rpc::serialization::Serializable;
+using tivtest::codeOf;
 using tivtest::hex;
+using tivtest::be32;
+using tivtest::frame;
 using tivtest::RawPeer;
 
 namespace {
-
-// The data-stream forms written out by hand: a length-prefixed ASCII string as UTF-16 big-endian, 32-bit numbers.
-QByteArray be32(quint32 value)
-{
-    QByteArray bytes(4, '\0');
-    qToBigEndian(value, bytes.data());
-    return bytes;
-}
 
 QByteArray stringBytes(const QByteArray &ascii)
 {
@@ -37,14 +33,6 @@ QByteArray stringBytes(const QByteArray &ascii)
 QByteArray byteArrayBytes(const QByteArray &content)
 {
     return content.isNull() ? hex("FF FF FF FF") : be32(quint32(content.size())) + content;
-}
-
-QByteArray frame(quint8 type, const QByteArray &body)
-{
-    QByteArray bytes(1, char(type));
-    QByteArray length(4, '\0');
-    qToLittleEndian(quint32(body.size()), length.data());
-    return bytes + length + body;
 }
 
 QByteArray response(const QString &name, quint32 sequenceNumber, quint16 code, const QByteArray &result)
@@ -75,25 +63,9 @@ public:
     QList<Call> calls;
 };
 
-struct Fixture
+struct Fixture : tivtest::ClientOnRawPeer
 {
-    RawPeer peer;
-    Client client;
-
-    Fixture()
-    {
-        client.setName(QStringLiteral("tester"));
-        client.setLocalIPCEnabled(false);
-        client.setAddress(peer.address());
-        peer.setReply("tester", reply);
-    }
-
-    bool connect()
-    {
-        QSignalSpy connected(&client, &Client::connected);
-        client.connectToServer();
-        return connected.wait(5000);
-    }
+    Fixture() { peer.setReply("tester", reply); }
 
     /// Answers every call of "f" with its parameter plus one, unless `answer` says otherwise.
     void answerIncremented()
@@ -104,16 +76,6 @@ struct Fixture
         });
     }
 };
-
-ErrorCode codeOf(const std::function<void()> &call)
-{
-    try {
-        call();
-    } catch (const Exception &e) {
-        return e.errorCode();
-    }
-    return tiv::rpc::NoError;
-}
 
 } // namespace
 

@@ -17,30 +17,9 @@ namespace rawclient {
 
 constexpr int timeoutMs = 10000;
 
-inline QByteArray be32(quint32 value)
-{
-    QByteArray bytes(4, '\0');
-    qToBigEndian(value, bytes.data());
-    return bytes;
-}
-
-inline QByteArray le32(quint32 value)
-{
-    QByteArray bytes(4, '\0');
-    qToLittleEndian(value, bytes.data());
-    return bytes;
-}
-
-/// A string in its stream form: big-endian byte count, then UTF-16 big-endian units (ASCII text only).
-inline QByteArray utf16(const QByteArray &ascii)
-{
-    QByteArray bytes = be32(quint32(ascii.size() * 2));
-    for (char c : ascii) {
-        bytes.append('\0');
-        bytes.append(c);
-    }
-    return bytes;
-}
+using tivtest::be32;
+using tivtest::le32;
+using tivtest::utf16;
 
 /// The publisher info of an IPv4 peer: protocol 0, the address, the port as qint32 (9 bytes).
 inline QByteArray ipv4Info(const QByteArray &addressHex, quint16 port)

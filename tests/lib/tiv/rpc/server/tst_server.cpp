@@ -30,7 +30,7 @@ private slots:
         QVERIFY(!server.isListening());
         QCOMPARE(server.serverPort(), quint16(0));
         QCOMPARE(server.numClientsConnected(), 0);
-        QCOMPARE(Server::sendFailSocketTimeout, 1000);
+        QCOMPARE(Server::sendFailSocketTimeout.load(), 1000);
     }
 
     void settersWithDefaultArguments()
@@ -119,7 +119,7 @@ private slots:
         QVERIFY(server.listen(true));
         QSignalSpy finished(&server, &Server::finished);
         server.exit();
-        QVERIFY(finished.wait(timeoutMs) || finished.count() == 1);
+        QTRY_COMPARE(finished.count(), 1);
         QVERIFY(!server.listen());
         QVERIFY(!server.isListening());
         QCOMPARE(server.serverPort(), quint16(0));

@@ -1,6 +1,7 @@
 #include <QtTest>
 
 #include "rawclient.h"
+#include "tivtest_logs.h"
 #include "tiv/rpc/tiv_rpc_CustomRequestHandlerBase.h"
 #include "tiv/rpc/tiv_rpc_Server.h"
 
@@ -103,11 +104,14 @@ private slots:
         QSharedPointer<Handler> handler;
         if (withHandler)
             handler = registerHandler([](const QByteArray &) -> QByteArray { throw std::runtime_error("failure"); });
+        QSignalSpy logs(m_server.get(), &tiv::rpc::Server::log);
         auto client = RawClient::tcp(port());
         QVERIFY(client);
         client->write("hello");
-        if (handler)
+        if (handler) {
             QTRY_COMPARE(handler->requests.size(), 1);
+            QTRY_VERIFY(tivtest::hasLogLine(logs, 0, QStringLiteral("failure")));
+        }
         QVERIFY(client->staysQuiet(200));
         QVERIFY(!client->isClosed());
         // The connection goes on: a handler registered now answers the next request.
@@ -138,12 +142,17 @@ private slots:
         QSignalSpy logs(m_server.get(), &tiv::rpc::Server::log);
         auto client = RawClient::tcp(port());
         QVERIFY(client);
-        // Each request follows the previous reply at once, well within the 20 ms the server asks for.
+        // Each request follows the previous reply at once. However slow the round trip, the server's clock
+        // restarts before it pauses, so of any three requests the third is handled at least 20 ms (less a
+        // part of a millisecond) after the first: five requests span at least twice that.
+        QElapsedTimer span;
+        span.start();
         for (int i = 0; i < 5; ++i) {
             client->write("r" + QByteArray::number(i));
             QCOMPARE(client->take(5), "re:r" + QByteArray::number(i));
         }
-        QTRY_VERIFY(std::any_of(logs.cbegin(), logs.cend(), [](const QList<QVariant> &line) { return sleptMs(line) >= 0; }));
+        QVERIFY2(span.elapsed() >= 2 * 19, qPrintable(QString::number(span.elapsed())));
+        // A pause is logged only where the round trip was quicker than the interval.
         for (const QList<QVariant> &line : qAsConst(logs)) {
             const int ms = sleptMs(line);
             if (ms < 0)

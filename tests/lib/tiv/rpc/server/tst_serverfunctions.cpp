@@ -3,7 +3,11 @@
 #include <stdexcept>
 
 #include "serverfixture.h"
+#include "tivtest_logs.h"
+#include "tiv/rpc/server/tiv_rpc_server_ServerThread.h"
 #include "tiv/rpc/tiv_rpc_Exception.h"
+
+#include <QTcpSocket>
 
 using namespace rawclient;
 using tiv::rpc::ClientInfo;
@@ -128,10 +132,14 @@ private slots:
         QFETCH(QByteArray, param);
         QFETCH(QByteArray, expected);
         m_functions.behaviour = Functions::Behaviour(behaviour);
+        QSignalSpy logs(m_server.get(), &tiv::rpc::Server::log);
         auto client = connectedClient();
         QVERIFY(client);
         client->write(request(name, 9, param));
         QCOMPARE(client->takeFrame(), expected);
+        // A transport error is the function's answer; any other exception is a fault, and logged.
+        if (behaviour == Functions::ThrowOtherError)
+            QTRY_VERIFY(tivtest::hasLogLine(logs, 0, QStringLiteral("broken")));
     }
 
     void functionKnowsItsCaller()
@@ -176,6 +184,24 @@ private slots:
         caller->write(request("slow", 3, hex("00 00 00 01")));
         QTRY_VERIFY(next);
         QVERIFY(next->staysQuiet(300));
+    }
+
+    void connectionHandlesNeverRepeat()
+    {
+        // One connection after the other, each freed before the next: the allocator hands the same
+        // addresses out again (outside the sanitizers), the handles that route answers must not follow them.
+        const tiv::rpc::server::Config config;
+        QSet<quintptr> handles;
+        const int connections = 200;
+        for (int i = 0; i < connections; ++i) {
+            auto *socket = new QTcpSocket;
+            auto connection = std::make_unique<tiv::rpc::server::ServerThread>(nullptr, socket, config);
+            handles.insert(connection->handle());
+            connection.reset();
+            // Never started, so the connection never adopted its socket.
+            delete socket;
+        }
+        QCOMPARE(handles.size(), connections);
     }
 
     void registration()

@@ -72,7 +72,7 @@ private slots:
         bool isNumber = false;
         const int id = idLine.mid(17, idLine.size() - 19).toInt(&isNumber);
         QVERIFY(isNumber);
-        QVERIFY(connected.wait(timeoutMs) || !connected.isEmpty());
+        QTRY_COMPARE(connected.count(), 1);
         const ClientInfo peer = connected.first().at(0).value<ClientInfo>();
         QCOMPARE(peer.port, id);
         QVERIFY(peer.address.isNull());
@@ -117,11 +117,14 @@ private slots:
         QVERIFY(client);
         client->write(firstBytes);
         QCOMPARE(connectedName(connected), name);
-        QTRY_COMPARE(m_server->numClientsConnected(), 1);
-        // Without handlers a GET is answered "not found" and a custom request not at all.
-        if (name == QLatin1String("HTTP"))
+        // Without handlers a GET is answered "not found" and a custom request not at all. The server
+        // may close an HTTP connection after its reply, so only the others are counted as still there.
+        if (name == QLatin1String("HTTP")) {
             QVERIFY(client->takeHttpReply().startsWith("HTTP/1.1 404 Not Found\r\n"));
-        else if (name == QLatin1String("custom"))
+            return;
+        }
+        QTRY_COMPARE(m_server->numClientsConnected(), 1);
+        if (name == QLatin1String("custom"))
             QVERIFY(client->staysQuiet(100));
     }
 

@@ -1,6 +1,9 @@
 #include <QtTest>
 
 #include "serverfixture.h"
+#include "tivtest_logs.h"
+
+#include <stdexcept>
 
 using namespace rawclient;
 using tiv::rpc::ClientInfo;
@@ -10,6 +13,17 @@ namespace {
 constexpr quint32 infoFlag = 0x80000000u;
 
 using IntRecorder = ValueRecorder<int>;
+
+// Records a value, then fails.
+struct ThrowingRecorder : IntRecorder
+{
+    void onValue(const tiv::rpc::serialization::Primitive<int> &value, const ClientInfo &publisher,
+                 tiv::rpc::ErrorCode code)
+    {
+        IntRecorder::onValue(value, publisher, code);
+        throw std::runtime_error("listener broke");
+    }
+};
 } // namespace
 
 // Topics over raw connections: subscriptions, fan-out with the publisher's identity, permanent values,
@@ -212,6 +226,22 @@ private slots:
         QCOMPARE(recorder.publishers.first(), ClientInfo(QHostAddress(QStringLiteral("127.0.0.1")), client->port()));
         // The connection stays usable.
         QVERIFY(subscribe(*client, 0));
+    }
+
+    void failingServerListenerIsLogged()
+    {
+        m_server->close(true);
+        QSignalSpy logs(m_server.get(), &tiv::rpc::Server::log);
+        ThrowingRecorder recorder;
+        m_server->registerTopicListener(
+            QStringLiteral("a"),
+            QSharedPointer<tiv::rpc::detail::TopicListener<ThrowingRecorder, tiv::rpc::serialization::Primitive<int>>>::create(
+                &recorder, &ThrowingRecorder::onValue));
+        m_server->publishTopic(QStringLiteral("a"), primitiveValue(3));
+        m_server->publishTopic(QStringLiteral("a"), primitiveValue(4));
+        // Each failure is logged, and the next value still arrives.
+        QTRY_COMPARE(recorder.values, (QList<int>{3, 4}));
+        QTRY_VERIFY(tivtest::hasLogLine(logs, 0, QStringLiteral("listener broke")));
     }
 
     void serverListenerReceivesServerValues()
