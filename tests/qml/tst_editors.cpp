@@ -1,0 +1,257 @@
+// Runs the Qt Quick Test cases in tests/qml/editors against the whole window, with the singletons set up as the
+// executable sets them up, the fleet connection made to the fleet-server test peer and a robot test peer serving
+// logs; the cases read what the peers received through the object "peers".
+#include "ConsoleStartup.h"
+#include "MyCom.h"
+
+#include "tivtest_fleetserverpeer.h"
+#include "tivtest_robotpeer.h"
+
+#include <tiv_korvella_api2_functions.h>
+
+#include <QBuffer>
+#include <QDirIterator>
+#include <QDomDocument>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMetaEnum>
+#include <QMutex>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QSet>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QtQuickTest>
+
+#include <memory>
+
+namespace {
+
+using Document = tivtest::FleetServerPeer::Document;
+
+// An element as a tree of plain values: name, attributes, text and child elements; attribute order and
+// whitespace between elements carry no meaning, so two documents compare equal exactly when these trees do.
+QVariantMap elementTree(const QDomElement& element)
+{
+    QVariantMap attributes;
+    const QDomNamedNodeMap nodes = element.attributes();
+    for (int i = 0; i < nodes.count(); ++i)
+        attributes.insert(nodes.item(i).nodeName(), nodes.item(i).nodeValue());
+    QVariantList children;
+    QString text;
+    for (QDomNode child = element.firstChild(); !child.isNull(); child = child.nextSibling()) {
+        if (child.isElement())
+            children.append(elementTree(child.toElement()));
+        else if (child.isText())
+            text += child.nodeValue().trimmed();
+    }
+    return {{"name", element.tagName()}, {"attributes", attributes}, {"text", text}, {"children", children}};
+}
+
+QByteArray png(const QImage& image)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+} // namespace
+
+/// What the cases need of the peers: publish documents and maps, read what the console sent, play a robot's log
+/// service.
+class Peers : public QObject
+{
+    Q_OBJECT
+public:
+    explicit Peers(const QString& home)
+        : m_home(home)
+    {
+        connect(&robot, &tivtest::RobotPeer::logRequestReceived, this,
+                [this](const QByteArray& json, const QByteArray&) { answerLogRequest(json); });
+    }
+
+    Q_INVOKABLE bool publish(const QString& document, const QString& text)
+    {
+        bool known = false;
+        const int value = QMetaEnum::fromType<Document>().keyToValue(document.toLatin1().constData(), &known);
+        return known && fleet.publishDocument(static_cast<Document>(value), text.toUtf8());
+    }
+
+    /// Publishes a new own-robot id and returns it: once MyPlant4 reports it, every document published before
+    /// has been delivered.
+    Q_INVOKABLE int publishBarrier()
+    {
+        const int id = ++m_barrier;
+        return fleet.publishDocument(Document::OwnRobotId,
+                                     QStringLiteral("{\"myrobotid\": \"%1\"}").arg(id).toLatin1())
+                   ? id
+                   : -1;
+    }
+
+    Q_INVOKABLE bool publishMapDirectory(const QString& json)
+    {
+        return fleet.publishMapDirectoryWithPreviews(json.toUtf8(), QByteArray());
+    }
+
+    /// Both maps of `width` × `height` cells: free (white) inside a wall frame (black) one cell wide.
+    Q_INVOKABLE bool publishMaps(int width, int height, double resolution, double offsetx, double offsety)
+    {
+        QImage image(width, height, QImage::Format_ARGB32);
+        image.fill(Qt::black);
+        for (int y = 1; y < height - 1; ++y)
+            for (int x = 1; x < width - 1; ++x)
+                image.setPixel(x, y, 0xFFFFFFFF);
+        tivtest::FleetServerPeer::Map map;
+        map.data = png(image);
+        map.width = width;
+        map.height = height;
+        map.resolution = resolution;
+        map.offsetx = offsetx;
+        map.offsety = offsety;
+        return fleet.publishMap(tivtest::FleetServerPeer::MapLayer::Localisation, map)
+               && fleet.publishMap(tivtest::FleetServerPeer::MapLayer::Navigation, map);
+    }
+
+    Q_INVOKABLE QStringList commands() const { return fleet.commands(); }
+
+    Q_INVOKABLE QStringList mapDirectoryRequests() const
+    {
+        QStringList requests;
+        for (const tivtest::JsonWithData& request : fleet.mapDirectoryRequests())
+            requests.append(QString::fromUtf8(request.json));
+        return requests;
+    }
+
+    Q_INVOKABLE int pathNetworkCount() const { return fleet.editedPathNetworks().size(); }
+    Q_INVOKABLE QVariantMap pathNetworkTree(int index) const
+    {
+        return xmlTree(QString::fromUtf8(fleet.editedPathNetworks().value(index)));
+    }
+    Q_INVOKABLE QVariantMap xmlTree(const QString& xml) const
+    {
+        QDomDocument document;
+        if (!document.setContent(xml))
+            return {};
+        return elementTree(document.documentElement());
+    }
+
+    Q_INVOKABLE int navigationMapCount() const { return fleet.editedNavigationMaps().size(); }
+    /// A cell of a navigation map the console sent, as "#AARRGGBB".
+    Q_INVOKABLE QString navigationMapPixel(int index, int x, int y) const
+    {
+        const QImage image = QImage::fromData(fleet.editedNavigationMaps().value(index).data);
+        return QStringLiteral("#%1").arg(image.pixel(x, y), 8, 16, QLatin1Char('0')).toUpper().replace("X", "x");
+    }
+
+    Q_INVOKABLE QString robotAddress() const { return robot.address(); }
+    Q_INVOKABLE int robotLogRequestCount() const { return robot.logRequests().size(); }
+
+    /// Serves the log list (entries as the robot writes them: "NAME", "TYPE", "ISCURRENT", "CRASHES") and, for
+    /// any log asked for, the archive `content`.
+    Q_INVOKABLE void serveLogs(const QVariantList& logList, const QString& content)
+    {
+        m_logList = logList;
+        m_content = content.toUtf8();
+    }
+
+    /// Every file under the home folder, relative to it; the download folder is one of its folders.
+    Q_INVOKABLE QStringList homeFiles() const
+    {
+        QStringList files;
+        QDirIterator it(m_home, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            files.append(QDir(m_home).relativeFilePath(it.next()));
+        files.sort();
+        return files;
+    }
+    Q_INVOKABLE QString homePath() const { return m_home; }
+
+    tivtest::FleetServerPeer fleet;
+    tivtest::RobotPeer robot;
+
+private:
+    void answerLogRequest(const QByteArray& json)
+    {
+        const QJsonObject request = QJsonDocument::fromJson(json).object();
+        const QString command = request.value("COMMAND").toString();
+        const QString action = request.value("ACTION").toString();
+        const QString name = request.value("NAME").toString();
+        QJsonObject answer;
+        QByteArray data;
+        if (command == "getloglist") {
+            answer = {{"RESPONSE", "getloglist"}, {"LOGS", QJsonArray::fromVariantList(m_logList)}};
+        } else if (command == "getlog" && action == "compress") {
+            answer = {{"RESPONSE", "getlog"}, {"NAME", name}, {"ACTION", "compress"}, {"STATUS", "finished"},
+                      {"FILESIZE", m_content.size()}};
+        } else if (command == "getlog" && action == "part") {
+            answer = {{"RESPONSE", "getlog"}, {"NAME", name}, {"ACTION", "part"}};
+            data = m_content.mid(request.value("OFFSET").toInt(), request.value("SIZE").toInt());
+        } else {
+            return;
+        }
+        robot.publishJsonWithData(4, QJsonDocument(answer).toJson(QJsonDocument::Compact), data);
+    }
+
+    const QString m_home;
+    int m_barrier = 5000;
+    QVariantList m_logList;
+    QByteArray m_content;
+};
+
+class EditorsSetup : public QObject
+{
+    Q_OBJECT
+public:
+    explicit EditorsSetup(const QString& home)
+        : m_home(home)
+    {
+    }
+
+public slots:
+    void applicationAvailable()
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        ConsoleStartup::nameApplication();
+        ConsoleStartup::registerMetaTypes();
+        ConsoleStartup::createEagerObjects();
+        ConsoleStartup::registerQmlTypes();
+        m_peers = std::make_unique<Peers>(m_home);
+        MyCom::_impl->setServerAddress(m_peers->fleet.address());
+        MyCom::_impl->establishConnection();
+        QTest::qWaitFor([] { return MyCom::_impl->connectionStatus() == 2; }, 10000);
+    }
+
+    void qmlEngineAvailable(QQmlEngine* engine)
+    {
+        ConsoleStartup::addImageProviders(*engine);
+        ConsoleStartup::setContextProperties(*engine);
+        engine->rootContext()->setContextProperty(QStringLiteral("peers"), m_peers.get());
+    }
+
+    void cleanupTestCase()
+    {
+        tiv::korvella::api2::shutdown();
+    }
+
+private:
+    const QString m_home;
+    std::unique_ptr<Peers> m_peers;
+};
+
+int main(int argc, char** argv)
+{
+    // Downloads go below HOME: a folder of the test's own.
+    QTemporaryDir home;
+    qputenv("HOME", home.path().toLocal8Bit());
+    qunsetenv("XDG_CONFIG_HOME");
+    qunsetenv("XDG_DOWNLOAD_DIR");
+    EditorsSetup setup(home.path());
+    return quick_test_main_with_setup(argc, argv, "editors", QUICK_TEST_SOURCE_DIR, &setup);
+}
+
+#include "tst_editors.moc"
