@@ -105,6 +105,8 @@ Item {
                             { name: "Charging", label: qsTr("Charging"), type: GoalPose.GoalPoseType_Charging }
                         ]
                         Controls.RadioButton {
+                            height: 26
+                            padding: 0
                             objectName: "typeRadio" + modelData.name
                             text: modelData.label
                             checked: goalPoseToolBar.type === modelData.type

@@ -159,6 +159,8 @@ Item {
                 title: qsTr("Path type")
                 Column {
                     Controls.RadioButton {
+                        height: 26
+                        padding: 0
                         objectName: "oneWayRadio"
                         text: qsTr("One way")
                         checked: pathToolBar.pathType === TIVPath.PathType_OneWay
@@ -171,6 +173,8 @@ Item {
                         }
                     }
                     Controls.RadioButton {
+                        height: 26
+                        padding: 0
                         objectName: "twoWayRadio"
                         text: qsTr("Two way")
                         checked: pathToolBar.pathType === TIVPath.PathType_TwoWay
@@ -184,6 +188,8 @@ Item {
                         }
                     }
                     Controls.RadioButton {
+                        height: 26
+                        padding: 0
                         objectName: "expressRadio"
                         text: qsTr("Express")
                         checked: pathToolBar.pathType === TIVPath.PathType_OneWayExpress

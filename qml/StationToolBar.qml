@@ -158,6 +158,8 @@ Item {
                         Repeater {
                             model: panel.group.choices
                             Controls.RadioButton {
+                                height: 26
+                                padding: 0
                                 objectName: panel.group.property + "Radio" + modelData.value
                                 text: modelData.label
                                 checked: stationToolBar[panel.group.property] === modelData.value

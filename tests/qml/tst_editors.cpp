@@ -1,8 +1,23 @@
 // Runs the Qt Quick Test cases in tests/qml/editors against the whole window, with the singletons set up as the
 // executable sets them up, the fleet connection made to the fleet-server test peer and a robot test peer serving
 // logs; the cases read what the peers received through the object "peers".
+#include "AppSettings.h"
 #include "ConsoleStartup.h"
+#include "DebugObjects.h"
+#include "GoalPoseContainer.h"
+#include "Help.h"
+#include "JobContainer.h"
+#include "Log.h"
+#include "MapProviderNotifier.h"
 #include "MyCom.h"
+#include "MyPlant4.h"
+#include "NavAreaContainer.h"
+#include "NavMapPainter.h"
+#include "PathNetwork.h"
+#include "PathStatus.h"
+#include "RobotContainer.h"
+#include "StationsContainer.h"
+#include "Utils.h"
 
 #include "tivtest_fleetserverpeer.h"
 #include "tivtest_robotpeer.h"
@@ -220,6 +235,7 @@ public slots:
         ConsoleStartup::registerMetaTypes();
         ConsoleStartup::createEagerObjects();
         ConsoleStartup::registerQmlTypes();
+        keepSingletonsAcrossEngines();
         m_peers = std::make_unique<Peers>(m_home);
         MyCom::_impl->setServerAddress(m_peers->fleet.address());
         MyCom::_impl->establishConnection();
@@ -239,6 +255,25 @@ public slots:
     }
 
 private:
+    // Every test file gets an engine of its own, and an engine deletes the singletons it was handed unless they
+    // are marked as the program's: the model stays, with its connection, for all files.
+    static void keepSingletonsAcrossEngines()
+    {
+        Utils::_impl = new Utils;
+        MapProviderNotifier::_impl = new MapProviderNotifier;
+        Log::_impl = new Log;
+        AppSettings::_impl = new AppSettings;
+        Help::_impl = new Help;
+        const QList<QObject*> singletons{Utils::_impl,          MyCom::_impl,         MyPlant4::_impl,
+                                         RobotContainer::_impl, JobContainer::_impl,  MapProviderNotifier::_impl,
+                                         NavMapPainter::_impl,  NavAreaContainer::singleton(),
+                                         GoalPoseContainer::_impl, StationsContainer::_impl, PathStatus::_impl,
+                                         PathNetwork::_impl,    DebugObjects::_impl,  Log::_impl,
+                                         AppSettings::_impl,    Help::_impl};
+        for (QObject* singleton : singletons)
+            QQmlEngine::setObjectOwnership(singleton, QQmlEngine::CppOwnership);
+    }
+
     const QString m_home;
     std::unique_ptr<Peers> m_peers;
 };
