@@ -113,14 +113,16 @@ public:
         return fleet.publishMapDirectoryWithPreviews(json.toUtf8(), QByteArray());
     }
 
-    /// Both maps of `width` × `height` cells: free (white) inside a wall frame (black) one cell wide.
+    /// Both maps of `width` × `height` cells: free (white) inside a wall frame (black) one cell wide, the right
+    /// quarter unknown (0xFFCDCDCD), and one lone wall cell at (`width` / 2, `height` / 2).
     Q_INVOKABLE bool publishMaps(int width, int height, double resolution, double offsetx, double offsety)
     {
-        QImage image(width, height, QImage::Format_ARGB32);
+        QImage image(width, height, QImage::Format_RGB32);
         image.fill(Qt::black);
         for (int y = 1; y < height - 1; ++y)
             for (int x = 1; x < width - 1; ++x)
-                image.setPixel(x, y, 0xFFFFFFFF);
+                image.setPixel(x, y, x < width * 3 / 4 ? 0xFFFFFFFF : 0xFFCDCDCD);
+        image.setPixel(width / 2, height / 2, 0xFF000000);
         tivtest::FleetServerPeer::Map map;
         map.data = png(image);
         map.width = width;
