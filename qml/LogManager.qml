@@ -19,6 +19,7 @@ Rectangle {
     color: "#05CDCDCD"
 
     onRobotDataChanged: if (!robotData) logManager.destroy()
+    Component.onCompleted: robotData.getLogList()
 
     Connections {
         target: logManager.robotData

@@ -25,6 +25,7 @@
 #include <tiv_korvella_api2_functions.h>
 
 #include <QBuffer>
+#include <QDesktopServices>
 #include <QDirIterator>
 #include <QDomDocument>
 #include <QImage>
@@ -39,6 +40,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
 #include <QtQuickTest>
 
 #include <memory>
@@ -88,6 +90,8 @@ public:
     {
         connect(&robot, &tivtest::RobotPeer::logRequestReceived, this,
                 [this](const QByteArray& json, const QByteArray&) { answerLogRequest(json); });
+        connect(robot.peerServer().server(), &tiv::rpc::Server::registeredTopicListener, this,
+                [this](const QString& topic, const tiv::rpc::ClientInfo&) { m_robotTopics.insert(topic); });
     }
 
     Q_INVOKABLE bool publish(const QString& document, const QString& text)
@@ -166,6 +170,8 @@ public:
     }
 
     Q_INVOKABLE QString robotAddress() const { return robot.address(); }
+    /// Whether the console listens to the robot peer's topic of that wire name.
+    Q_INVOKABLE bool robotSubscribed(const QString& topic) const { return m_robotTopics.contains(topic); }
     Q_INVOKABLE int robotLogRequestCount() const { return robot.logRequests().size(); }
 
     /// Serves the log list (entries as the robot writes them: "NAME", "TYPE", "ISCURRENT", "CRASHES") and, for
@@ -187,6 +193,14 @@ public:
         return files;
     }
     Q_INVOKABLE QString homePath() const { return m_home; }
+
+    /// Folders the console asked the desktop to show, instead of a file browser opening.
+    Q_INVOKABLE QStringList openedFolders() const { return m_openedFolders; }
+
+public slots:
+    void openFolder(const QUrl& url) { m_openedFolders.append(url.toLocalFile()); }
+
+public:
 
     tivtest::FleetServerPeer fleet;
     tivtest::RobotPeer robot;
@@ -215,6 +229,8 @@ private:
     }
 
     const QString m_home;
+    QStringList m_openedFolders;
+    QSet<QString> m_robotTopics;
     int m_barrier = 5000;
     QVariantList m_logList;
     QByteArray m_content;
@@ -239,6 +255,7 @@ public slots:
         ConsoleStartup::registerQmlTypes();
         keepSingletonsAcrossEngines();
         m_peers = std::make_unique<Peers>(m_home);
+        QDesktopServices::setUrlHandler(QStringLiteral("file"), m_peers.get(), "openFolder");
         MyCom::_impl->setServerAddress(m_peers->fleet.address());
         MyCom::_impl->establishConnection();
         QTest::qWaitFor([] { return MyCom::_impl->connectionStatus() == 2; }, 10000);
