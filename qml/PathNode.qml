@@ -1,5 +1,4 @@
 import QtQuick 2.15
-import QtGraphicalEffects 1.15
 import "Constants.js" as Global
 import "EditorRules.js" as EditorRules
 
@@ -38,34 +37,35 @@ Item {
         function onRemoved() { nodeItem.destroy() }
     }
 
+    // Drawn shadows instead of a shader effect per handle: thousands of handles stay cheap to draw.
+    Rectangle {
+        objectName: "glow"
+        anchors.centerIn: parent
+        width: parent.width + 12
+        height: width
+        radius: width / 2
+        color: "yellow"
+        opacity: 0.5
+        visible: nodeItem.selected
+    }
+    Rectangle {
+        objectName: "shadow"
+        x: 3
+        y: 3
+        width: parent.width
+        height: parent.height
+        radius: 30
+        color: "black"
+        opacity: 0.4
+        visible: !nodeItem.selected
+    }
     Rectangle {
         id: disc
+        objectName: "disc"
         anchors.fill: parent
         radius: 30
         opacity: 0.6
         color: nodeItem.selected ? "green" : "orange"
-        visible: false
-    }
-
-    Glow {
-        anchors.fill: disc
-        source: disc
-        visible: nodeItem.selected
-        color: "yellow"
-        radius: 12
-        spread: 0.5
-        samples: 16
-    }
-
-    DropShadow {
-        anchors.fill: disc
-        source: disc
-        visible: !nodeItem.selected
-        color: "black"
-        radius: 8
-        horizontalOffset: 3
-        verticalOffset: 3
-        samples: 16
     }
 
     Text {
