@@ -96,12 +96,23 @@ ListView {
                     height: 25
                     ToolTip.visible: lampArea.containsMouse
                     ToolTip.text: "State: " + model.state
-                    Rectangle {
+                    // The robot's signal tower, turned to lie along the row: red, yellow, green.
+                    Column {
                         anchors.centerIn: parent
                         width: 25
                         height: 50
                         rotation: 90
-                        color: "grey"
+                        readonly property var robot: RobotContainer.findRobot(model.id)
+                        Repeater {
+                            model: [["red", "redLamp"], ["yellow", "yellowLamp"], ["green", "greenLamp"]]
+                            Rectangle {
+                                width: 25
+                                height: 50 / 3
+                                radius: 4
+                                color: modelData[0]
+                                opacity: parent.robot && parent.robot[modelData[1]] ? 1 : 0.25
+                            }
+                        }
                     }
                     MouseArea {
                         id: lampArea
