@@ -172,7 +172,7 @@ public:
     Q_INVOKABLE QString robotAddress() const { return robot.address(); }
     /// Whether the console listens to the robot peer's topic of that wire name.
     Q_INVOKABLE bool robotSubscribed(const QString& topic) const { return m_robotTopics.contains(topic); }
-    Q_INVOKABLE int robotLogRequestCount() const { return robot.logRequests().size(); }
+    Q_INVOKABLE int robotPowerOffRequests() const { return robot.powerOffRequests(); }
 
     /// Serves the log list (entries as the robot writes them: "NAME", "TYPE", "ISCURRENT", "CRASHES") and, for
     /// any log asked for, the archive `content`.

@@ -104,6 +104,18 @@ TestCase {
         verify(item("logList").enabled)
     }
 
+    // The robot's power-off goes out through its own link once the box is accepted.
+    function test_powerOffAfterConfirmation() {
+        window.visibleListView = Global.visibleListViewKorvella
+        var list = item("robotListView")
+        tryVerify(function() { return list.itemAtIndex(0) !== null })
+        var before = peers.robotPowerOffRequests()
+        mouseClick(Fixture.find(list.itemAtIndex(0), "powerOffImage"))
+        compare(item("message").text, "Do you really want to <b>poweroff</b><br><b>robot 2 ?</b>")
+        mouseClick(item("acceptImage"))
+        tryVerify(function() { return peers.robotPowerOffRequests() === before + 1 }, 10000)
+    }
+
     function test_hostileNameShowsTheErrorAndWritesNothing() {
         var manager = openLogManager()
         var before = peers.homeFiles()
