@@ -37,7 +37,8 @@ Item {
         function onRemoved() { nodeItem.destroy() }
     }
 
-    // Drawn shadows instead of a shader effect per handle: thousands of handles stay cheap to draw.
+    // Drawn shadows instead of a shader effect per handle, and discs without edge smoothing: thousands of handles
+    // stay cheap to draw while one of them is dragged.
     Rectangle {
         objectName: "glow"
         anchors.centerIn: parent
@@ -55,6 +56,7 @@ Item {
         width: parent.width
         height: parent.height
         radius: 30
+        antialiasing: false
         color: "black"
         opacity: 0.4
         visible: !nodeItem.selected
@@ -64,6 +66,7 @@ Item {
         objectName: "disc"
         anchors.fill: parent
         radius: 30
+        antialiasing: false
         opacity: 0.6
         color: nodeItem.selected ? "green" : "orange"
     }
