@@ -10,7 +10,7 @@ Rectangle {
     id: logManager
     objectName: "logManager"
 
-    property var robotData: null
+    property QtObject robotData: null
     property string progressText: ""
     property string savedPath: ""
     readonly property int buttonFontSize: Qt.platform.os === "windows" ? 12 : 14
@@ -70,7 +70,8 @@ Rectangle {
                     backgroudColor: "transparent"
                     ToolTip.text: "Done"
                     clickedCallback: function() {
-                        logManager.robotData.stopLogAction()
+                        if (logManager.robotData)
+                            logManager.robotData.stopLogAction()
                         logManager.destroy()
                     }
                 }

@@ -36,7 +36,7 @@
 #include <QMutex>
 #include <QQmlContext>
 #include <QQmlEngine>
-#include <QSet>
+#include <QHash>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -91,7 +91,7 @@ public:
         connect(&robot, &tivtest::RobotPeer::logRequestReceived, this,
                 [this](const QByteArray& json, const QByteArray&) { answerLogRequest(json); });
         connect(robot.peerServer().server(), &tiv::rpc::Server::registeredTopicListener, this,
-                [this](const QString& topic, const tiv::rpc::ClientInfo&) { m_robotTopics.insert(topic); });
+                [this](const QString& topic, const tiv::rpc::ClientInfo&) { ++m_robotSubscriptions[topic]; });
     }
 
     Q_INVOKABLE bool publish(const QString& document, const QString& text)
@@ -170,8 +170,8 @@ public:
     }
 
     Q_INVOKABLE QString robotAddress() const { return robot.address(); }
-    /// Whether the console listens to the robot peer's topic of that wire name.
-    Q_INVOKABLE bool robotSubscribed(const QString& topic) const { return m_robotTopics.contains(topic); }
+    /// How often a console link has subscribed the robot peer's topic of that wire name.
+    Q_INVOKABLE int robotSubscriptions(const QString& topic) const { return m_robotSubscriptions.value(topic); }
     Q_INVOKABLE int robotPowerOffRequests() const { return robot.powerOffRequests(); }
 
     /// Serves the log list (entries as the robot writes them: "NAME", "TYPE", "ISCURRENT", "CRASHES") and, for
@@ -230,7 +230,7 @@ private:
 
     const QString m_home;
     QStringList m_openedFolders;
-    QSet<QString> m_robotTopics;
+    QHash<QString, int> m_robotSubscriptions;
     int m_barrier = 5000;
     QVariantList m_logList;
     QByteArray m_content;

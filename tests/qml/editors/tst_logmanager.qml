@@ -14,6 +14,7 @@ TestCase {
 
     property var window: null
     readonly property string archive: "archive of the robot's log"
+    readonly property string logAnswers: "tiv_korvella_rpc_json_message_with_data_topic_4"
 
     function deliver(document, text) {
         verify(peers.publish(document, text))
@@ -56,9 +57,7 @@ TestCase {
                          { NAME: "../../evil", TYPE: "<b>system</b>", ISCURRENT: false, CRASHES: [1, 2] }], archive)
         deliver("RobotTable", '{"DATA": [{"id": 2, "ipaddress": "' + peers.robotAddress() + '"}]}')
         // The robot's log answers arrive once its link listens to them.
-        tryVerify(function() {
-            return peers.robotSubscribed("tiv_korvella_rpc_json_message_with_data_topic_4")
-        }, 10000)
+        tryVerify(function() { return peers.robotSubscriptions(logAnswers) > 0 }, 10000)
     }
 
     function cleanupTestCase() {
@@ -102,6 +101,15 @@ TestCase {
         compare(peers.openedFolders()[opened] + "/" + path.split("/").pop(), path)
         verify(!item("progressPanel").visible)
         verify(item("logList").enabled)
+    }
+
+    function test_closesWhenTheRobotLeavesTheFleet() {
+        openLogManager()
+        deliver("RobotTable", '{"DATA": []}')
+        tryVerify(function() { return Fixture.find(window.contentItem, "logManager") === null })
+        var subscriptions = peers.robotSubscriptions(logAnswers)
+        deliver("RobotTable", '{"DATA": [{"id": 2, "ipaddress": "' + peers.robotAddress() + '"}]}')
+        tryVerify(function() { return peers.robotSubscriptions(logAnswers) > subscriptions }, 10000)
     }
 
     // The robot's power-off goes out through its own link once the box is accepted.
