@@ -70,8 +70,8 @@ Item {
         anchors.fill: parent
         source: "/goalpose"
         frameCount: 3
-        frameWidth: 80
-        frameHeight: 80
+        frameWidth: 200
+        frameHeight: 201
         frameDuration: 1000
         loops: AnimatedSprite.Infinite
         running: AppSettings.animationsEnabled
@@ -99,8 +99,8 @@ Item {
             height: 80
             source: "/charging"
             frameCount: 6
-            frameWidth: 48
-            frameHeight: 80
+            frameWidth: 96
+            frameHeight: 160
             frameDuration: 1000
             interpolate: false
             opacity: 0.8

@@ -173,8 +173,8 @@ Item {
         height: width
         source: "/explosion"
         frameCount: 4
-        frameWidth: 100
-        frameHeight: 100
+        frameWidth: 72
+        frameHeight: 72
         frameDuration: 300
         loops: 1
         running: false

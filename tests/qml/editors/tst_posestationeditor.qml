@@ -170,4 +170,29 @@ TestCase {
         compare(window.userInteractionSubMode, Global.editPathNetworkPointerMode)
         compare(stationItem.station.dockingPoseId, 1)
     }
+
+    function test_removingAShownStationPlaysTheExplosionFirst() {
+        window.userInteractionMode = Global.editPathNetworkMode
+        var stationItem = itemOf("station", "station", 3)
+        mouseClick(stationItem)
+        tryCompare(item("stationToolBar"), "visible", true)
+        var explosion = Fixture.find(stationItem, "explosion")
+        mouseClick(Fixture.find(item("stationToolBar"), "removeButton"))
+        compare(StationsContainer.count, 0)
+        verify(explosion.visible)
+        verify(explosion.running)
+        tryVerify(function() { return itemOf("station", "station", 3) === null
+                                      && Fixture.findAll(window.contentItem, "explosion").length === 0 }, 10000)
+    }
+
+    function test_goalPoseZeroShowsNoIdOnTheMap() {
+        deliver("GoalPoses", '{"DATA": [{"id": 0, "x": 1, "y": -1, "phi": 0}]}')
+        window.userInteractionMode = Global.editPathNetworkMode
+        var poseItem = itemOf("goalPose", "goalPose", 0)
+        verify(poseItem)
+        verify(!Fixture.find(poseItem, "idText").visible)
+        mouseClick(poseItem)
+        tryCompare(item("goalPoseToolBar"), "visible", true)
+        compare(Fixture.find(item("goalPoseToolBar"), "title").text, "Pose 0")
+    }
 }
