@@ -1,5 +1,5 @@
 .pragma library
-// The editors' decisions that do not depend on items: the finish button, the node drag, the reverse selection,
+// What the editors work out without their items: the finish button, the node drag, the reverse selection,
 // the job details and the log download status.
 .import "Constants.js" as Global
 .import "PlainText.js" as PlainText
