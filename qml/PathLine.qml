@@ -1,0 +1,130 @@
+import QtQuick 2.15
+import "Constants.js" as Global
+
+// The bar between two consecutive nodes of a path, with the direction strip and the corridor-width handle.
+Item {
+    id: lineItem
+    objectName: "line"
+
+    property var n0: null
+    property var n1: null
+    property var path: null
+    readonly property bool onSelectedPath: path !== null && mainWindow.currentPathNode !== null
+                                           && mainWindow.currentPathNode.path === path
+    readonly property string barColor: onSelectedPath ? "aqua" : "lightblue"
+    property real thickness: 20
+    property string strip: ""
+    property bool stripMirrored: false
+
+    z: onSelectedPath ? 1 : 0
+    opacity: 0.5
+    transformOrigin: Item.Center
+
+    function recompute() {
+        if (!n0 || !n1 || !path)
+            return
+        var x0 = Global.m2px(n0.position.x), y0 = Global.m2py(n0.position.y)
+        var x1 = Global.m2px(n1.position.x), y1 = Global.m2py(n1.position.y)
+        thickness = mainWindow.showPathCorridor ? Global.m2px(path.corridorWidth) : 20
+        width = Math.sqrt((x1 - x0) * (x1 - x0) + (y1 - y0) * (y1 - y0))
+        height = thickness
+        x = (x0 + x1) / 2 - width / 2
+        y = (y0 + y1) / 2 - height / 2
+        rotation = Math.atan2(y1 - y0, x1 - x0) * 180 / Math.PI
+    }
+
+    function recomputeStrip() {
+        if (!n0 || !n1 || !path)
+            return
+        var images = ["/oneway", "/twoway", "/onewayexpress"]
+        strip = images[path.pathType] || ""
+        stripMirrored = path.pathType !== 1 && n0.id > n1.id
+    }
+
+    Component.onCompleted: {
+        n1.hasLineElement = true
+        recompute()
+        recomputeStrip()
+    }
+
+    Connections {
+        target: lineItem.n0
+        function onPositionChanged() { lineItem.recompute() }
+        function onCorridorWidthChanged() { lineItem.recompute() }
+        function onIdChanged() { lineItem.recomputeStrip() }
+        function onRemoved() {
+            if (lineItem.n1)
+                lineItem.n1.hasLineElement = false
+            lineItem.destroy()
+        }
+    }
+    Connections {
+        target: lineItem.n1
+        function onPositionChanged() { lineItem.recompute() }
+        function onIdChanged() { lineItem.recomputeStrip() }
+        function onRemoved() { lineItem.destroy() }
+    }
+    Connections {
+        target: lineItem.path
+        function onPathTypeChanged() { lineItem.recomputeStrip() }
+    }
+    Connections {
+        target: mainWindow
+        function onShowPathCorridorChanged() { lineItem.recompute() }
+    }
+
+    Rectangle {
+        objectName: "bar"
+        anchors.fill: parent
+        color: lineItem.barColor
+    }
+    Rectangle {
+        x: -height / 2
+        width: lineItem.height
+        height: lineItem.height
+        radius: height / 2
+        color: lineItem.barColor
+    }
+    Rectangle {
+        x: lineItem.width - height / 2
+        width: lineItem.height
+        height: lineItem.height
+        radius: height / 2
+        color: lineItem.barColor
+    }
+
+    Image {
+        objectName: "strip"
+        x: 20
+        width: Math.max(0, lineItem.width - 40)
+        height: mainWindow.showPathCorridor ? 80 : 20
+        anchors.verticalCenter: parent.verticalCenter
+        source: lineItem.strip
+        fillMode: Image.Tile
+        mirror: lineItem.stripMirrored
+    }
+
+    Image {
+        id: widthHandle
+        objectName: "widthHandle"
+        width: 50
+        height: 50
+        x: lineItem.width / 2 - width / 2
+        y: -height / 2
+        source: "/adjustwidth"
+        visible: mainWindow.userInteractionMode === Global.editPathNetworkMode
+                 && mainWindow.userInteractionSubMode === Global.editPathNetworkPointerMode
+
+        MouseArea {
+            anchors.fill: parent
+            enabled: widthHandle.visible
+            property real pressThickness: 0
+            property real pressY: 0
+            onPressed: {
+                pressThickness = lineItem.thickness
+                pressY = mouse.y
+            }
+            onPositionChanged: lineItem.path.corridorWidth = (pressThickness + pressY - mouse.y) / Global.sceneScale
+        }
+    }
+}

@@ -1,0 +1,109 @@
+import QtQuick 2.15
+import "Constants.js" as Global
+import "EditorRules.js" as EditorRules
+
+// The handle of one path node in the path-network editor: selects the node and drags it.
+Item {
+    id: nodeItem
+    objectName: "node"
+
+    property var pathNode: null
+    readonly property bool selected: pathNode !== null && mainWindow.currentPathNode === pathNode
+    readonly property bool onSelectedPath: pathNode !== null && mainWindow.currentPathNode !== null
+                                           && mainWindow.currentPathNode.path === pathNode.path
+
+    width: 60
+    height: 60
+    z: onSelectedPath ? 1 : 0
+    visible: mainWindow.userInteractionMode === Global.editPathNetworkMode
+
+    function place() {
+        x = Global.m2px(pathNode.position.x) - width / 2
+        y = Global.m2py(pathNode.position.y) - height / 2
+    }
+
+    onVisibleChanged: if (!visible) console.log("PathNode is hidden")
+    onPathNodeChanged: {
+        console.log("PathNode onPathNodeDataChanged:", pathNode)
+        if (!pathNode)
+            return
+        pathNode.hasUIElement = true
+        place()
+    }
+
+    Connections {
+        target: nodeItem.pathNode
+        function onPositionChanged() { nodeItem.place() }
+        function onRemoved() { nodeItem.destroy() }
+    }
+
+    // Drawn shadows instead of a shader effect per handle, and discs without edge smoothing: thousands of handles
+    // stay cheap to draw while one of them is dragged.
+    Rectangle {
+        objectName: "glow"
+        anchors.centerIn: parent
+        width: parent.width + 12
+        height: width
+        radius: width / 2
+        color: "yellow"
+        opacity: 0.5
+        visible: nodeItem.selected
+    }
+    Rectangle {
+        objectName: "shadow"
+        x: 3
+        y: 3
+        width: parent.width
+        height: parent.height
+        radius: 30
+        antialiasing: false
+        color: "black"
+        opacity: 0.4
+        visible: !nodeItem.selected
+    }
+    Rectangle {
+        id: disc
+        objectName: "disc"
+        anchors.fill: parent
+        radius: 30
+        antialiasing: false
+        opacity: 0.6
+        color: nodeItem.selected ? "green" : "orange"
+    }
+
+    Text {
+        objectName: "idText"
+        anchors.centerIn: parent
+        rotation: mainWindow.mapItem ? -mainWindow.mapItem.rotation : 0
+        visible: mainWindow.pathNodeIdNumberVisible
+        text: nodeItem.pathNode ? nodeItem.pathNode.id : ""
+        textFormat: Text.PlainText
+    }
+
+    MouseArea {
+        id: dragArea
+        anchors.fill: parent
+        enabled: mainWindow.userInteractionSubMode === Global.editPathNetworkPointerMode
+
+        property point pressPoint
+        property point startPosition
+
+        function scenePoint(mouse) {
+            return mapToItem(nodeItem.parent, mouse.x, mouse.y)
+        }
+
+        onPressed: {
+            mainWindow.currentPathNode = nodeItem.pathNode
+            pressPoint = scenePoint(mouse)
+            startPosition = nodeItem.pathNode.position
+        }
+        onPositionChanged: {
+            var p = scenePoint(mouse)
+            var position = EditorRules.draggedPosition(startPosition, Global.p2mx(p.x - pressPoint.x),
+                                                       Global.p2my(p.y - pressPoint.y))
+            if (position)
+                nodeItem.pathNode.position = position
+        }
+        onReleased: nodeItem.pathNode.snap()
+    }
+}

@@ -1,0 +1,118 @@
+import QtQuick 2.15
+import QtTest 1.2
+import tiv.myplant4 1.0
+import tiv.robotcontainer 1.0
+import tiv.jobcontainer 1.0
+import "qrc:/qml/Constants.js" as Global
+import "Fixture.js" as Fixture
+
+// The robot and job lists in the whole window, following the fleet-server peer's documents.
+TestCase {
+    id: testCase
+    name: "Lists"
+    when: windowShown
+
+    property var window: null
+
+    function deliver(document, text) {
+        verify(peers.publish(document, text))
+        var barrier = peers.publishBarrier()
+        tryCompare(MyPlant4, "myKorvellaId", barrier, 10000)
+    }
+
+    function item(name) {
+        var found = Fixture.find(window.contentItem, name)
+        verify(found, name)
+        return found
+    }
+
+    function initTestCase() {
+        window = Qt.createComponent("qrc:/qml/main.qml").createObject(null)
+        verify(window)
+        waitForRendering(window.contentItem)
+    }
+
+    function cleanupTestCase() {
+        window.destroy()
+    }
+
+    function init() {
+        deliver("RobotTable", '{"DATA": []}')
+        deliver("JobList", '{"DATA": []}')
+    }
+
+    function test_robotListFollowsTheTable() {
+        window.visibleListView = Global.visibleListViewKorvella
+        var list = item("robotListView")
+        tryCompare(list, "count", 0)
+        tryCompare(Fixture.find(list, "emptyText"), "visible", true)
+        deliver("RobotTable", '{"DATA": [{"id": 3, "ipaddress": "127.0.0.1:30003"}]}')
+        tryCompare(list, "count", 1)
+        tryCompare(Fixture.find(list, "emptyText"), "visible", false)
+        tryVerify(function() { return list.itemAtIndex(0) !== null })
+        var entry = list.itemAtIndex(0)
+        compare(Fixture.find(entry, "title").text, "ID: 3")
+        compare(entry.height, 35)
+        mouseClick(Fixture.find(entry, "expandImage"))
+        compare(entry.state, "Detail")
+        compare(entry.height, 30 + 4 * 18 + 2 * 5 + 4 * 5)
+        var lines = Fixture.findAll(entry, "detailLine")
+        compare(lines.length, 4)
+        compare(lines[0].text, "Address: 127.0.0.1:30003")
+        verify(lines[3].visible)
+        mouseClick(Fixture.find(entry, "expandImage"))
+        compare(entry.height, 35)
+        deliver("RobotTable", '{"DATA": []}')
+        tryCompare(list, "count", 0)
+    }
+
+    function test_powerOffCancelSendsNothing() {
+        window.visibleListView = Global.visibleListViewKorvella
+        deliver("RobotTable", '{"DATA": [{"id": 3, "ipaddress": "127.0.0.1:30003"}]}')
+        tryCompare(item("robotListView"), "count", 1)
+        tryVerify(function() { return item("robotListView").itemAtIndex(0) !== null })
+        mouseClick(Fixture.find(item("robotListView").itemAtIndex(0), "powerOffImage"))
+        var message = item("message")
+        compare(message.text, "Do you really want to <b>poweroff</b><br><b>robot 3 ?</b>")
+        mouseClick(item("cancelImage"))
+        tryVerify(function() { return Fixture.find(window.contentItem, "message") === null })
+    }
+
+    function test_jobListDetailsAndDelete() {
+        window.visibleListView = Global.visibleListViewJob
+        var list = item("jobListView")
+        tryCompare(list, "count", 0)
+        tryCompare(Fixture.find(list, "emptyText"), "visible", true)
+        deliver("JobList", '{"DATA": [{"type": "goto", "id": 8, "state": "<i>started</i>", "robotid": 2}]}')
+        tryCompare(list, "count", 1)
+        tryVerify(function() { return list.itemAtIndex(0) !== null })
+        var entry = list.itemAtIndex(0)
+        compare(Fixture.find(entry, "title").text, "ID: 8")
+        mouseClick(Fixture.find(entry, "expandImage"))
+        var detail = Fixture.find(entry, "detailText")
+        verify(detail.visible)
+        compare(detail.text, "id: 8<br>robotid: 2<br>state: &lt;i&gt;started&lt;/i&gt;<br>type: goto")
+        compare(entry.height, 30 + 4 * 18)
+
+        var before = peers.commands().length
+        mouseClick(Fixture.find(entry, "deleteImage"))
+        tryVerify(function() { return peers.commands().length > before }, 10000)
+        compare(peers.commands()[before], "DeleteJob 8")
+        // The entry stays until the fleet server's next job list.
+        compare(list.count, 1)
+        deliver("JobList", '{"DATA": []}')
+        tryCompare(list, "count", 0)
+        tryCompare(Fixture.find(list, "emptyText"), "visible", true)
+    }
+
+    function test_centreOnAJobWithoutRobotItemDoesNothing() {
+        window.visibleListView = Global.visibleListViewJob
+        deliver("JobList", '{"DATA": [{"id": 9, "robotid": 7}]}')
+        var list = item("jobListView")
+        tryCompare(list, "count", 1)
+        var xtrans = window.mapItem.xtrans
+        tryVerify(function() { return list.itemAtIndex(0) !== null })
+        mouseClick(Fixture.find(list.itemAtIndex(0), "centerImage"))
+        compare(window.mapItem.xtrans, xtrans)
+    }
+}

@@ -1,0 +1,269 @@
+import QtQuick 2.15
+import QtTest 1.2
+import tiv.pathnetwork 1.0
+import tiv.myplant4 1.0
+import "qrc:/qml/Constants.js" as Global
+import "Fixture.js" as Fixture
+
+// The path-network editor in the whole window, against the fleet-server peer.
+TestCase {
+    id: testCase
+    name: "PathNetworkEditor"
+    when: windowShown
+
+    property var window: null
+
+    function deliver(document, text) {
+        verify(peers.publish(document, text))
+        var barrier = peers.publishBarrier()
+        tryCompare(MyPlant4, "myKorvellaId", barrier, 10000)
+    }
+
+    function broadcast(paths) {
+        deliver("PathNetwork", Fixture.networkDocument(paths))
+    }
+
+    function item(name) {
+        var found = Fixture.find(window.contentItem, name)
+        verify(found, name)
+        return found
+    }
+
+    // Clicks the window where the map shows the point (metres).
+    function clickMap(x, y) {
+        var layer = Fixture.find(window.contentItem, "pathNodes")
+        var p = layer.mapToItem(window.contentItem, Global.m2px(x), Global.m2py(y))
+        mouseClick(window.contentItem, p.x, p.y)
+    }
+
+    function nodeItemAt(x, y) {
+        var nodes = Fixture.findAll(window.contentItem, "node")
+        for (var i = 0; i < nodes.length; ++i) {
+            var position = nodes[i].pathNode.position
+            if (Math.abs(position.x - x) < 1e-9 && Math.abs(position.y - y) < 1e-9)
+                return nodes[i]
+        }
+        return null
+    }
+
+    function initTestCase() {
+        window = Qt.createComponent("qrc:/qml/main.qml").createObject(null)
+        verify(window)
+        waitForRendering(window.contentItem)
+        deliver("GoalPoses", '{"DATA": []}')
+    }
+
+    function cleanupTestCase() {
+        window.destroy()
+    }
+
+    function init() {
+        window.userInteractionMode = Global.normalUserInteractionMode
+        // The scene's origin away from the toolbars.
+        window.mapItem.xtrans = 300
+        window.mapItem.ytrans = 300
+        broadcast([])
+    }
+
+    function cleanup() {
+        if (window.userInteractionMode === Global.editPathNetworkMode)
+            window.cancelClicked()
+    }
+
+    function test_threeClicksFinishAcceptSendTheNewPath() {
+        broadcast([{ direction: 2, points: [[0, 0], [2, 0]] }])
+        window.userInteractionMode = Global.editPathNetworkMode
+        mouseClick(item("addPathButton"))
+        compare(window.userInteractionSubMode, Global.editPathNetworkAddPathMode)
+        clickMap(1, -1)
+        compare(item("finishButton").source, "/cancelbutton")
+        clickMap(2, -1)
+        clickMap(2, -2.5)
+        compare(PathNetwork.newPathCount(), 3)
+        tryCompare(item("finishButton"), "visible", true)
+        compare(item("finishButton").source, "/acceptbutton")
+        compare(Fixture.findAll(window.contentItem, "node").length, 5)
+        compare(Fixture.findAll(window.contentItem, "line").length, 3)
+        mouseClick(item("finishButton"))
+        compare(PathNetwork.newPathCount(), 0)
+        verify(!item("finishButton").visible)
+
+        var before = peers.pathNetworkCount()
+        mouseClick(item("acceptButton"))
+        tryVerify(function() { return peers.pathNetworkCount() === before + 1 }, 10000)
+        var expected = peers.xmlTree(
+            '<root>' +
+            ' <paths>' +
+            '  <path id="1" direction="2" width="1"><nodes>' +
+            '   <node id="1"><x>0</x><y>0</y></node>' +
+            '   <node id="2"><x>2</x><y>0</y></node>' +
+            '  </nodes></path>' +
+            '  <path id="2" direction="1" width="1"><nodes>' +
+            '   <node id="1"><x>1</x><y>-1</y></node>' +
+            '   <node id="2"><x>2</x><y>-1</y></node>' +
+            '   <node id="3"><x>2</x><y>-2.5</y></node>' +
+            '  </nodes></path>' +
+            ' </paths>' +
+            ' <areas/>' +
+            '</root>')
+        verify(expected.name === "root")
+        compare(peers.pathNetworkTree(before), expected)
+    }
+
+    function test_finishButton_data() {
+        return [
+            { tag: "one node", clicks: 1, visible: true, image: "/cancelbutton", kept: 0 },
+            { tag: "two nodes", clicks: 2, visible: true, image: "/acceptbutton", kept: 1 }
+        ]
+    }
+
+    // The finish button drops a path of one node and keeps one of two.
+    function test_finishButton(data) {
+        window.userInteractionMode = Global.editPathNetworkMode
+        mouseClick(item("addPathButton"))
+        verify(!item("finishButton").visible)
+        for (var i = 0; i < data.clicks; ++i)
+            clickMap(1 + i, -1)
+        compare(item("finishButton").visible, data.visible)
+        compare(item("finishButton").source, data.image)
+        mouseClick(item("finishButton"))
+        compare(PathNetwork.network().length, data.kept)
+        compare(PathNetwork.newPathCount(), 0)
+    }
+
+    function test_subModeChangeDropsTheUnfinishedPath() {
+        window.userInteractionMode = Global.editPathNetworkMode
+        mouseClick(item("addPathButton"))
+        clickMap(1, -1)
+        clickMap(2, -1)
+        mouseClick(item("pointerButton"))
+        compare(PathNetwork.network().length, 0)
+        verify(!item("finishButton").visible)
+    }
+
+    function test_acceptKeepsAnUnfinishedPathOfTwoNodes() {
+        window.userInteractionMode = Global.editPathNetworkMode
+        mouseClick(item("addPathButton"))
+        clickMap(1, -1)
+        clickMap(2, -1)
+        var before = peers.pathNetworkCount()
+        mouseClick(item("acceptButton"))
+        tryVerify(function() { return peers.pathNetworkCount() === before + 1 }, 10000)
+        compare(peers.pathNetworkTree(before), peers.xmlTree(
+            '<root><paths><path id="1" direction="1" width="1"><nodes>' +
+            '<node id="1"><x>1</x><y>-1</y></node><node id="2"><x>2</x><y>-1</y></node>' +
+            '</nodes></path></paths><areas/></root>'))
+    }
+
+    function test_cancelRestoresTheBroadcastNetwork() {
+        broadcast([{ direction: 1, points: [[0, 0], [1, 0], [2, 0]] }])
+        var broadcastNetwork = Fixture.describeNetwork(PathNetwork.network())
+        window.userInteractionMode = Global.editPathNetworkMode
+        mouseClick(item("addPathButton"))
+        clickMap(1, -2)
+        clickMap(2, -2)
+        mouseClick(item("finishButton"))
+        window.currentPathNode = nodeItemAt(1, 0).pathNode
+        mouseClick(item("reverseButton"))
+        verify(Fixture.describeNetwork(PathNetwork.network()) !== broadcastNetwork)
+        mouseClick(item("cancelButton"))
+        compare(Fixture.describeNetwork(PathNetwork.network()), broadcastNetwork)
+        compare(window.userInteractionMode, Global.normalUserInteractionMode)
+    }
+
+    function test_tool_data() {
+        var threeNodes = [{ direction: 1, points: [[0, 0], [1, 0], [2, 0]] }]
+        return [
+            { tag: "insert node", paths: threeNodes, node: [0, 0], button: "insertNodeButton",
+              network: "0:0,0 0.5,0 1,0 2,0", selected: [0.5, 0] },
+            { tag: "insert at the last node", paths: threeNodes, node: [2, 0], button: "insertNodeButton",
+              network: "0:0,0 1,0 1.5,0 2,0", selected: [1.5, 0] },
+            { tag: "remove node", paths: threeNodes, node: [1, 0], button: "removeNodeButton",
+              network: "0:0,0 2,0", selected: [0, 0] },
+            { tag: "remove node of a two-node path", paths: [{ direction: 1, points: [[0, 0], [2, 0]] }],
+              node: [2, 0], button: "removeNodeButton", network: "", selected: null },
+            { tag: "remove path", paths: threeNodes, node: [1, 0], button: "removePathButton",
+              network: "", selected: null },
+            { tag: "reverse", paths: [{ direction: 1, points: [[0, 0], [1, 0], [2, 0], [3, 0], [4, 0]] }],
+              node: [1, 0], button: "reverseButton", network: "0:4,0 3,0 2,0 1,0 0,0", selected: [1, 0] },
+            { tag: "split", paths: threeNodes, node: [1, 0], button: "splitButton",
+              network: "0:1,0 2,0 | 0:0,0 1,0", selected: null },
+            { tag: "join", paths: [{ direction: 1, points: [[0, 0], [1, 0]] }, { direction: 1, points: [[1, 0], [2, 0]] }],
+              node: [1, 0], button: "joinButton", network: "0:0,0 1,0 2,0", selected: null }
+        ]
+    }
+
+    // Each tool of the path toolbar on the selected node, and the model it leaves.
+    function test_tool(data) {
+        broadcast(data.paths)
+        window.userInteractionMode = Global.editPathNetworkMode
+        var node = nodeItemAt(data.node[0], data.node[1])
+        verify(node)
+        mousePress(node)
+        mouseRelease(node)
+        // Where two paths meet, the upper node item takes the press.
+        compare(window.currentPathNode.position, Qt.point(data.node[0], data.node[1]))
+        tryCompare(item("pathToolBar"), "visible", true)
+        var button = item(data.button)
+        verify(button.enabled)
+        mouseClick(button)
+        compare(Fixture.describeNetwork(PathNetwork.network()), data.network)
+        if (data.selected) {
+            verify(window.currentPathNode)
+            compare(window.currentPathNode.position, Qt.point(data.selected[0], data.selected[1]))
+        } else if (data.selected === null && data.button !== "splitButton" && data.button !== "joinButton") {
+            compare(window.currentPathNode, null)
+        }
+    }
+
+    function test_reverseDisabledOnTwoWayPath() {
+        broadcast([{ direction: 2, points: [[0, 0], [1, 0]] }])
+        window.userInteractionMode = Global.editPathNetworkMode
+        window.currentPathNode = nodeItemAt(0, 0).pathNode
+        verify(!item("reverseButton").enabled)
+        verify(!item("joinButton").enabled)
+        verify(!item("splitButton").enabled)
+        verify(item("twoWayRadio").checked)
+        mouseClick(item("expressRadio"))
+        compare(window.currentPathNode.path.pathType, 2)
+        verify(item("reverseButton").enabled)
+    }
+
+    function test_dragBeyondTheThresholdMovesByTheFullDisplacement() {
+        broadcast([{ direction: 1, points: [[0, 0], [1, 0]] }])
+        window.userInteractionMode = Global.editPathNetworkMode
+        var node = nodeItemAt(1, 0)
+        mousePress(node, 30, 30)
+        mouseMove(node, 33, 30)
+        compare(node.pathNode.position, Qt.point(1, 0))
+        mouseMove(node, 50, 30)
+        mouseRelease(node, 50, 30)
+        compare(node.pathNode.position, Qt.point(1.2, 0))
+        compare(window.currentPathNode, node.pathNode)
+    }
+
+    function test_widthHandleWidensTheCorridor() {
+        broadcast([{ direction: 1, points: [[0, 0], [3, 0]] }])
+        window.userInteractionMode = Global.editPathNetworkMode
+        var line = Fixture.findAll(window.contentItem, "line")[0]
+        var handle = Fixture.find(line, "widthHandle")
+        verify(handle.visible)
+        compare(line.height, 100)
+        mousePress(handle, 25, 25)
+        mouseMove(handle, 25, 15)
+        mouseMove(handle, 25, 5)
+        mouseRelease(handle, 25, 5)
+        compare(line.path.corridorWidth, 1.2)
+        compare(line.height, 120)
+    }
+
+    function test_nodesHiddenOutsideTheEditor() {
+        broadcast([{ direction: 1, points: [[0, 0], [1, 0]] }])
+        var nodes = Fixture.findAll(window.contentItem, "node")
+        compare(nodes.length, 2)
+        verify(!nodes[0].visible)
+        verify(Fixture.findAll(window.contentItem, "line")[0].visible)
+        window.userInteractionMode = Global.editPathNetworkMode
+        verify(nodes[0].visible)
+    }
+}
