@@ -6,6 +6,7 @@
 #include "PathNetwork.h"
 #include "PathStatus.h"
 #include "PeerImageReader.h"
+#include "PeerJson.h"
 #include "Pose.h"
 #include "Robot.h"
 #include "RobotContainer.h"
@@ -295,7 +296,7 @@ void MyPlant4::mapDirWithDataEvent(const char* json, unsigned int jsonSize, cons
     QStringList names;
     int defaultIndex = -1;
     QMap<QString, QImage> previews;
-    const QJsonArray entries = document.value(QLatin1String("DATA")).toArray();
+    const QJsonArray entries = PeerJson::capped(document.value(QLatin1String("DATA")).toArray(), "map directory");
     for (int k = 0; k < entries.size(); ++k) {
         const QJsonObject entry = entries.at(k).toObject();
         const QString name = entry.value(QLatin1String("name")).toString();
