@@ -51,6 +51,11 @@ const double poseTolerance = 0.6;
 // How long a flow waits for the console and the fleet before it fails: an upper bound on a loaded machine, not a
 // speed requirement.
 const int patienceMs = 30000;
+// Hostile arrays: a job list and goal poses of this many elements (the console handles each element with work that
+// grows with the list, so the cap of 10000 would take minutes here), and a map directory beyond the cap.
+const int hugeEntries = 1500;
+const int hugeMapEntries = 30000;
+const int documentEntryCap = 10000;
 
 // Threads of this process, by name (Linux).
 QStringList threadNames()
@@ -449,19 +454,29 @@ void tst_Console::hostileDocuments()
     TRY_VERIFY(!robot->image0().isNull());
     const QSize cameraSize = robot->image0().size();
 
-    m_fleet->publishHostileDocuments();
-    // The last map directory named one map whose preview declares 60000 x 60000 pixels: listed, not decoded.
+    // Cut-off JSON and XML change nothing; huge arrays are taken up to the console's caps.
+    m_fleet->publishMalformedDocuments();
+    m_fleet->publishHugeArrays(hugeEntries, hugeMapEntries);
+    TRY_COMPARE(JobContainer::_impl->count(), hugeEntries);
+    TRY_VERIFY(MyPlant4::_impl->mapList().toStringList().size() > 2);
+    QVERIFY(MyPlant4::_impl->mapList().toStringList().size() <= documentEntryCap);
+    QVERIFY(MyPlant4::_impl->mapPreviews().isEmpty());
+    QCOMPARE(PathNetwork::_impl->network().size(), m_fleet->layout().paths().size());
+    QCOMPARE(robotItems(m_console.window).size(), simulatedRobots);
+    QCOMPARE(MyCom::_impl->connectionStatus(), 2);
+    screenshot(QStringLiteral("11-malformed-documents-and-huge-arrays"));
+
+    // The last map directory names one map whose preview declares 60000 x 60000 pixels: listed, not decoded; nor
+    // are map layers and camera frames of that size.
+    m_fleet->publishOversizedImagesAndHostileLogNames();
     TRY_COMPARE(MyPlant4::_impl->mapList().toStringList(), QStringList{QStringLiteral("Huge")});
     QVERIFY(!MyPlant4::_impl->mapPreviews().contains(QStringLiteral("Huge")));
     QVERIFY(MapProvider::_impl->requestImage(QStringLiteral("preview-Huge"), nullptr, QSize()).isNull());
-    // The job list is capped, the oversized camera frame is not taken, the robots stay and the window draws.
-    TRY_VERIFY(JobContainer::_impl->count() > 0);
-    QVERIFY(JobContainer::_impl->count() <= 10000);
     QCOMPARE(robot->image0().size(), cameraSize);
     const QImage localisationMap = MapProvider::_impl->requestImage(QStringLiteral("localisationMap"), nullptr, QSize());
     QVERIFY(localisationMap.width() <= 8192 && localisationMap.height() <= 8192);
     QCOMPARE(robotItems(m_console.window).size(), simulatedRobots);
-    screenshot(QStringLiteral("11-hostile-documents"));
+    screenshot(QStringLiteral("12-oversized-images"));
 
     // A log offered as "../../x", downloaded: nothing is written, anywhere.
     QSignalSpy logList(robot, &Robot::logListChanged);
@@ -489,7 +504,7 @@ void tst_Console::hostileDocuments()
     TRY_COMPARE(JobContainer::_impl->count(), m_fleet->jobs().size());
     robot->setShowImage0(false);
     QCOMPARE(MyCom::_impl->connectionStatus(), 2);
-    screenshot(QStringLiteral("12-after-hostile-documents"));
+    screenshot(QStringLiteral("13-after-hostile-documents"));
 }
 
 void tst_Console::quitWhileRobotsStreamLeavesNoThread()

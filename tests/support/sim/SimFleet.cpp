@@ -331,7 +331,7 @@ void SimFleet::onPathNetworkEdited(const QByteArray &document)
     emit pathNetworkApplied();
 }
 
-void SimFleet::publishHostileDocuments()
+void SimFleet::publishMalformedDocuments()
 {
     using Document = FleetServerPeer::Document;
     const QByteArray brokenJson = QByteArrayLiteral("{\"DATA\": [ {\"id\": 1, \"state\": \"idle\" ");
@@ -346,24 +346,31 @@ void SimFleet::publishHostileDocuments()
             QByteArrayLiteral("<!DOCTYPE root [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;\">]>"
                               "<root><paths><path id=\"1\"><nodes><node><x>&b;</x><y>0</y></node></nodes></path>"
                               "</paths></root>"));
+}
 
-    // Arrays far beyond any hall: jobs, goal poses and map names by the ten thousands.
+void SimFleet::publishHugeArrays(int entries, int mapEntries)
+{
     QJsonArray jobs;
     QJsonArray goalPoses;
-    QJsonArray maps;
-    for (int i = 0; i < 30000; ++i) {
+    for (int i = 0; i < entries; ++i) {
         jobs.append(QJsonObject{{QStringLiteral("id"), i}, {QStringLiteral("robotid"), 1}});
         goalPoses.append(QJsonObject{{QStringLiteral("id"), i}, {QStringLiteral("x"), i % 100}, {QStringLiteral("y"), 0}});
+    }
+    QJsonArray maps;
+    for (int i = 0; i < mapEntries; ++i) {
         maps.append(QJsonObject{{QStringLiteral("name"), QStringLiteral("m%1").arg(i)},
                                 {QStringLiteral("previewOffset"), 0},
                                 {QStringLiteral("previewSize"), 1 << 30}});
     }
-    publish(Document::JobList, compact({{QStringLiteral("DATA"), jobs}}));
-    publish(Document::GoalPoses, compact({{QStringLiteral("DATA"), goalPoses}}));
-    if (m_server) {
+    publish(FleetServerPeer::Document::JobList, compact({{QStringLiteral("DATA"), jobs}}));
+    publish(FleetServerPeer::Document::GoalPoses, compact({{QStringLiteral("DATA"), goalPoses}}));
+    if (m_server)
         m_server->publishMapDirectoryWithPreviews(compact({{QStringLiteral("DATA"), maps}}), QByteArray());
+}
 
-        // Images that declare 60000 x 60000 pixels: map layers, a preview and a camera frame.
+void SimFleet::publishOversizedImagesAndHostileLogNames()
+{
+    if (m_server) {
         FleetServerPeer::Map map;
         map.data = SimImages::declaredPng(60000, 60000);
         map.width = 60000;

@@ -51,9 +51,15 @@ public:
     void stopServer();
     void startServer();
 
-    /// Broadcasts documents no fleet server should send: malformed JSON and XML, huge arrays, images that declare
-    /// 60000 x 60000 pixels; the robots' log services answer with the name "../../x" from now on.
-    void publishHostileDocuments();
+    // Documents no fleet server should send.
+    /// Every JSON document cut off in the middle; path-network XML cut off, and with an entity-expanding DOCTYPE.
+    void publishMalformedDocuments();
+    /// A job list and goal poses of `entries` elements each, and a map directory of `mapEntries` maps whose
+    /// previews lie beyond the data.
+    void publishHugeArrays(int entries, int mapEntries);
+    /// Map layers, a map preview and camera frames whose headers declare 60000 x 60000 pixels; the robots' log
+    /// services answer with the name "../../x" from now on.
+    void publishOversizedImagesAndHostileLogNames();
     /// Broadcasts every document of the fleet's current state; the log services answer sanely again.
     void publishAll();
 
