@@ -287,15 +287,46 @@ void tst_Console::robotsAppearOnTheMap()
 
 void tst_Console::selectRobotAndDriveByHand()
 {
-    QVERIFY(isShown(findItem(m_console.window, QStringLiteral("mainToolbar"))));
-    QSKIP("Needs the robot selection of Robot.qml, RobotToolBar.qml and the drive pad of DriveRobotVis.qml, "
-          "not built in this branch");
+    // The robot model's drive commands, as the drive pad will give them: the robot leaves its path and turns on
+    // the spot in the simulation, and stands once stopped.
+    Robot *robot = consoleRobot(2);
+    SimRobot *simRobot = m_fleet->robot(2);
+    QVERIFY(robot);
+    QSignalSpy velocities(simRobot->peer(), &tivtest::RobotPeer::velocityReceived);
+    const double headingBefore = simRobot->pose().phi;
+    robot->setVelocity(0, 0, 1.0f);
+    QVERIFY(velocities.wait(patienceMs));
+    QCOMPARE(velocities.last().at(2).toFloat(), 1.0f);
+    TRY_COMPARE(simRobot->motion(), SimRobot::Motion::Manual);
+    TRY_VERIFY(std::abs(std::remainder(simRobot->pose().phi - headingBefore, 2 * M_PI)) > 0.5);
+    robot->stop();
+    QVERIFY(velocities.wait(patienceMs));
+    QCOMPARE(velocities.last().at(0).toFloat(), 0.0f);
+    QCOMPARE(velocities.last().at(1).toFloat(), 0.0f);
+    QCOMPARE(velocities.last().at(2).toFloat(), 0.0f);
+    TRY_VERIFY(consoleShowsPose(*simRobot));
+    QSKIP("The robot turned through the robot model; selecting it and the drive pad need Robot.qml, RobotToolBar.qml "
+          "and DriveRobotVis.qml, not built in this branch");
 }
 
 void tst_Console::sendRobotToGoalPose()
 {
-    QSKIP("Needs the robot selection of Robot.qml, the goal-pose button of RobotToolBar.qml and the goal-pose "
-          "selection of GoalPose.qml, not built in this branch");
+    // The fleet command the goal-pose selection will send: the robot drives there, the job list shows the job while
+    // it runs, and the robot's job text follows the fleet server's answers.
+    Robot *robot = consoleRobot(1);
+    QVERIFY(robot);
+    const auto goal = m_fleet->layout().goalPoses().value(3);
+    MyPlant4::_impl->gotoPosition(1, 3);
+    TRY_COMPARE(robot->jobStateMessage(), QStringLiteral("Running"));
+    TRY_COMPARE(JobContainer::_impl->count(), 1);
+    TRY_COMPARE(m_fleet->robot(1)->motion(), SimRobot::Motion::Idle);
+    TRY_COMPARE(robot->jobStateMessage(), QStringLiteral("Finished"));
+    TRY_COMPARE(JobContainer::_impl->count(), 0);
+    TRY_VERIFY(std::hypot(robot->pose()->x() - goal.x, robot->pose()->y() - goal.y) < 1e-6);
+    QVERIFY(m_fleet->server()->commands().contains(QStringLiteral("GotoPosition 1 3")));
+    screenshot(QStringLiteral("02b-robot-at-goal"));
+    QSKIP("The robot reached the goal through the fleet command; choosing robot and goal pose needs Robot.qml, "
+          "RobotToolBar.qml and GoalPose.qml, not built in this branch");
 }
 
 void tst_Console::editPathNetworkAndAccept()
@@ -314,7 +345,7 @@ void tst_Console::editPathNetworkAndAccept()
 
     // The fleet received the network, the goal poses and the stations as they were, applied them and broadcast
     // them again; the console still shows the same network.
-    QVERIFY(applied.count() > 0 || applied.wait());
+    QVERIFY(applied.count() > 0 || applied.wait(patienceMs));
     TRY_VERIFY(commands.count() >= 2);
     QStringList received;
     for (const auto &arguments : qAsConst(commands))
@@ -378,7 +409,7 @@ void tst_Console::downloadRobotLog()
     QSignalSpy logList(robot, &Robot::logListChanged);
     QSignalSpy status(robot, &Robot::downloadLogStatusChanged);
     robot->getLogList();
-    QVERIFY(logList.wait());
+    QVERIFY(logList.wait(patienceMs));
     const QVariantList logs = logList.last().at(0).toList();
     QCOMPARE(logs.size(), 2);
     const QString name = logs.first().toMap().value(QStringLiteral("NAME")).toString();
@@ -482,7 +513,7 @@ void tst_Console::hostileDocuments()
     QSignalSpy logList(robot, &Robot::logListChanged);
     QSignalSpy status(robot, &Robot::downloadLogStatusChanged);
     robot->getLogList();
-    QVERIFY(logList.wait());
+    QVERIFY(logList.wait(patienceMs));
     bool offered = false;
     for (const QVariant &entry : logList.last().at(0).toList())
         offered = offered || entry.toMap().value(QStringLiteral("NAME")).toString() == QStringLiteral("../../x");

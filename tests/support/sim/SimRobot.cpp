@@ -107,7 +107,6 @@ void SimRobot::onVelocity(float vx, float vy, float omega)
     m_velocity = RobotPeer::Velocity{vx, vy, omega};
     if (vx != 0 || vy != 0 || omega != 0)
         m_motion = Motion::Manual;
-    emit velocityApplied(m_id);
 }
 
 void SimRobot::advance(double seconds)
@@ -117,7 +116,7 @@ void SimRobot::advance(double seconds)
         moveAlongPath(cruiseSpeed * seconds);
         break;
     case Motion::Goto:
-        moveToGoal(cruiseSpeed * seconds);
+        moveToGoal(gotoSpeed * seconds);
         break;
     case Motion::Manual: {
         // The velocity is in the robot's own frame.

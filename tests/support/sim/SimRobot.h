@@ -27,8 +27,9 @@ public:
         double phi = 0; ///< radians
     };
 
-    /// Speed along paths and to goals, metres per second.
+    /// Speeds along paths and straight to a goal, metres per second.
     static constexpr double cruiseSpeed = 0.5;
+    static constexpr double gotoSpeed = 1.0;
     /// Bytes of a simulated log archive: three parts of the console's transfer size.
     static constexpr int logArchiveSize = 250000;
 
@@ -74,7 +75,6 @@ public:
 signals:
     /// A goal given with gotoPose was reached.
     void goalReached(int robotId);
-    void velocityApplied(int robotId);
 
 private:
     void startPeer();
