@@ -1,5 +1,6 @@
 #include "apptest_fleet.h"
 #include "apptest_images.h"
+#include "PeerJson.h"
 
 #include <QtTest>
 
@@ -30,6 +31,7 @@ private slots:
     void mapDirectoryWithPreviews();
     void sameMapDirectoryAgainChangesNothing();
     void laterDefaultWinsAndEmptyDirectoryEmpties();
+    void hugeDirectoryIsCapped();
     void mapDirectoryRequests_data();
     void mapDirectoryRequests();
 
@@ -189,6 +191,18 @@ void TestFleetCommands::laterDefaultWinsAndEmptyDirectoryEmpties()
     QCOMPARE(plant().defaultMapIndex(), -1);
     QVERIFY(publishDirectory("{\"DATA\": []}", {}));
     QCOMPARE(changed.count(), 2);
+}
+
+void TestFleetCommands::hugeDirectoryIsCapped()
+{
+    QByteArray json = "{\"DATA\": [";
+    for (int i = 0; i < PeerJson::maxEntries + 5; ++i)
+        json += QStringLiteral("%1{\"name\": \"m%2\"}").arg(i ? "," : "").arg(i).toLatin1();
+    json += "]}";
+    QVERIFY(publishDirectory(json, {}));
+    const QStringList names = plant().mapList().toStringList();
+    QCOMPARE(names.size(), PeerJson::maxEntries);
+    QCOMPARE(names.last(), QStringLiteral("m%1").arg(PeerJson::maxEntries - 1));
 }
 
 void TestFleetCommands::mapDirectoryRequests_data()

@@ -50,9 +50,13 @@ QSharedPointer<tiv_korvella_rpc_json_message_with_data_t> jsonWithData(const QBy
 
 } // namespace
 
-FleetServerPeer::FleetServerPeer(QObject *parent)
+FleetServerPeer::FleetServerPeer(QObject *parent, quint16 port)
     : QObject(parent)
-    , m_peerServer(new PeerServer([this](PeerServer::Server &server) { listen(server); }))
+    , m_peerServer(new PeerServer([this, port](PeerServer::Server &server) {
+        if (port != 0)
+            server.setPort(port);
+        listen(server);
+    }))
 {
 }
 

@@ -52,7 +52,8 @@ public:
         double offsety = 0;
     };
 
-    explicit FleetServerPeer(QObject *parent = nullptr);
+    /// Listens on `port`, or on an ephemeral port when it is 0.
+    explicit FleetServerPeer(QObject *parent = nullptr, quint16 port = 0);
     ~FleetServerPeer() override;
 
     quint16 port() const;

@@ -40,9 +40,13 @@ private:
 
 } // namespace
 
-RobotPeer::RobotPeer(QObject *parent)
+RobotPeer::RobotPeer(QObject *parent, quint16 port)
     : QObject(parent)
-    , m_peerServer(new PeerServer([this](PeerServer::Server &server) { listen(server); }))
+    , m_peerServer(new PeerServer([this, port](PeerServer::Server &server) {
+        if (port != 0)
+            server.setPort(port);
+        listen(server);
+    }))
 {
 }
 

@@ -36,7 +36,8 @@ public:
     /// JSON-with-data topic of the robot's log service requests ("fileSystem_request").
     static const int logRequestTopic = 3;
 
-    explicit RobotPeer(QObject *parent = nullptr);
+    /// Listens on `port`, or on an ephemeral port when it is 0.
+    explicit RobotPeer(QObject *parent = nullptr, quint16 port = 0);
     ~RobotPeer() override;
 
     quint16 port() const;
