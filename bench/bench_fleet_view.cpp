@@ -187,7 +187,10 @@ int main(int argc, char **argv)
         return 1;
     }
     window->resize(1280, 1000);
-    QTest::qWaitForWindowExposed(window);
+    if (!QTest::qWaitForWindowExposed(window)) {
+        qWarning("bench_fleet_view: the window was never shown");
+        return 1;
+    }
     QCoreApplication::processEvents();
 
     const Run empty = measureFrames(*window, runMs);
@@ -197,11 +200,11 @@ int main(int argc, char **argv)
         robots.push_back(std::make_unique<tivtest::RobotPeer>());
     // The table is sent until the fleet link has subscribed and the console knows every robot.
     const QByteArray table = robotTable(robots);
-    QTest::qWaitFor([&] {
+    const bool allKnown = QTest::qWaitFor([&] {
         fleet->publishDocument(tivtest::FleetServerPeer::Document::RobotTable, table);
         return QTest::qWaitFor([] { return RobotContainer::_impl->count() == robotCount; }, 500);
     }, 15000);
-    if (RobotContainer::_impl->count() != robotCount) {
+    if (!allKnown) {
         qWarning("bench_fleet_view: the console knows %d robots", RobotContainer::_impl->count());
         return 1;
     }

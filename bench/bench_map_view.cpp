@@ -82,7 +82,8 @@ Figures run(QQuickWindow& window, QQuickItem& map)
     clock.start();
     step();
     window.update();
-    QTest::qWaitFor([&] { return clock.elapsed() >= runMs; }, runMs + 1000);
+    // Runs the event loop for the measured time; the frames counted are the result, not the wait's outcome.
+    (void)QTest::qWaitFor([&] { return clock.elapsed() >= runMs; }, runMs + 1000);
     QObject::disconnect(&window, nullptr, &receiver, nullptr);
 
     Figures figures;
