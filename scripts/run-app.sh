@@ -5,7 +5,4 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 bash scripts/build.sh
 BUILD_DIR=${BUILD_DIR:-build}
-if [ -x "$BUILD_DIR/srcs/korvella-plant" ]; then
-  exec "$BUILD_DIR/srcs/korvella-plant" "$@"
-fi
-echo "Built the libraries; the application itself is not part of the build yet."
+exec "$BUILD_DIR/srcs/korvella-plant" "$@"
