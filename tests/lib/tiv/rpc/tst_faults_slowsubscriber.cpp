@@ -3,6 +3,7 @@
 #include "faultpeers.h"
 #include "server/rawclient.h"
 #include "tiv/rpc/tiv_rpc_configuration_Configuration.h"
+#include "tivtest_smallbuffersocket.h"
 
 #include <QtEndian>
 
@@ -62,14 +63,8 @@ public:
 
     bool connectTo(quint16 port)
     {
-        m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        const int receiveBuffer = 4096;
-        ::setsockopt(m_fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
-        sockaddr_in address = {};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(port);
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        return ::connect(m_fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0;
+        m_fd = tivtest::connectSmallBufferSocket(port);
+        return m_fd >= 0;
     }
 
     /// Greets, reads the greeting and the configuration, and subscribes to the topic of that name.

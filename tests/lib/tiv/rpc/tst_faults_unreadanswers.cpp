@@ -2,6 +2,7 @@
 
 #include "faultpeers.h"
 #include "tivtest_bytes.h"
+#include "tivtest_smallbuffersocket.h"
 #include "tivtest_processmemory.h"
 
 #include "tiv/rpc/tiv_rpc_Server.h"
@@ -46,15 +47,8 @@ public:
 
     bool connectTo(quint16 port)
     {
-        m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        const int receiveBuffer = 4096;
-        ::setsockopt(m_fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
-        sockaddr_in address = {};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(port);
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        return ::connect(m_fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0
-            && send("TIV_RPC_deaf") && awaitGreeting();
+        m_fd = tivtest::connectSmallBufferSocket(port);
+        return m_fd >= 0 && send("TIV_RPC_deaf") && awaitGreeting();
     }
 
     /// One call of "echo" with a parameter of `size` bytes; false once the server has closed the connection.
