@@ -135,6 +135,23 @@ Item {
         onClicked: goalPoseItem.clicked()
     }
 
+    // Centred on the pose point and turned back by the item's own turn, so that the handle's ring is turned once
+    // and its turn drags measure angles in the scene's frame.
+    Item {
+        x: goalPoseItem.width / 2
+        y: goalPoseItem.height / 2
+        rotation: -goalPoseItem.rotation
+
+        PoseManipulator {
+            x: -width / 2
+            y: -height / 2
+            pose: goalPoseItem.goalPose ? goalPoseItem.goalPose.pose : null
+            sceneItem: goalPoseItem.parent
+            visible: goalPoseItem.poseManipulationEnabled
+            enabled: visible
+        }
+    }
+
     Component.onCompleted: {
         goalPose.qmlObj = goalPoseItem
         place()

@@ -12,6 +12,7 @@ Item {
     property var station: null
     property bool poseManipulationEnabled: false
     property Item goalPoseItem: null
+    readonly property alias dockingLine: dockingLine
     readonly property bool selected: mainWindow.currentStationItem === stationItem
     readonly property bool manual: station !== null && station.stationType === Station.StationType_Manual
     readonly property real viewRotation: mainWindow.mapItem ? mainWindow.mapItem.rotation : 0
@@ -60,12 +61,8 @@ Item {
         dockingLine.visible = station !== null && goalPoseItem !== null
         if (!dockingLine.visible)
             return
-        var x0 = Global.m2px(station.pose.x), y0 = Global.m2py(station.pose.y)
-        var x1 = Global.m2px(goalPoseItem.goalPose.pose.x), y1 = Global.m2py(goalPoseItem.goalPose.pose.y)
-        dockingLine.width = Math.sqrt((x1 - x0) * (x1 - x0) + (y1 - y0) * (y1 - y0))
-        dockingLine.x = (x0 + x1) / 2 - dockingLine.width / 2
-        dockingLine.y = (y0 + y1) / 2 - dockingLine.height / 2
-        dockingLine.rotation = Math.atan2(y1 - y0, x1 - x0) * 180 / Math.PI
+        dockingLine.setLine(Global.m2px(station.pose.x), Global.m2py(station.pose.y),
+                            Global.m2px(goalPoseItem.goalPose.pose.x), Global.m2py(goalPoseItem.goalPose.pose.y), 0)
     }
 
     function answersClicks() {
@@ -95,15 +92,11 @@ Item {
         }
     }
 
-    Rectangle {
+    PlanLine {
         id: dockingLine
         objectName: "dockingLine"
         parent: stationItem.parent
         z: -1
-        height: 10
-        color: "white"
-        opacity: 0.5
-        visible: false
     }
 
     Column {
@@ -163,6 +156,23 @@ Item {
         anchors.fill: parent
         enabled: stationItem.station !== null && stationItem.answersClicks()
         onClicked: mainWindow.currentStationItem = stationItem
+    }
+
+    // On the pose point, about which the item turns, and turned back by that turn: the handle's ring is turned
+    // once and its turn drags measure angles in the scene's frame.
+    Item {
+        x: stationItem.manual ? stationItem.width / 2 : 0
+        y: stationItem.height / 2
+        rotation: -stationItem.rotation
+
+        PoseManipulator {
+            x: -width / 2
+            y: -height / 2
+            pose: stationItem.station ? stationItem.station.pose : null
+            sceneItem: stationItem.parent
+            visible: stationItem.poseManipulationEnabled
+            enabled: visible
+        }
     }
 
     AnimatedSprite {

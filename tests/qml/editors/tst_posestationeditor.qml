@@ -123,6 +123,87 @@ TestCase {
                 "ReplaceStations Station 1 1 -2.5 0 1 SMALL-BXS VISION 2 Station 3 -1 -2 45 2 CS-BXS LASER 1")
     }
 
+    // Presses the window at `from`, moves the pointer half-way and on to `to`, and releases it there.
+    function dragOnWindow(from, to) {
+        mousePress(window.contentItem, from.x, from.y)
+        mouseMove(window.contentItem, (from.x + to.x) / 2, (from.y + to.y) / 2, -1, Qt.LeftButton)
+        mouseMove(window.contentItem, to.x, to.y, -1, Qt.LeftButton)
+        mouseRelease(window.contentItem, to.x, to.y)
+    }
+
+    function test_poseHandleMovesAndTurns_data() {
+        return [
+            { tag: "goal pose", objectName: "goalPose", model: "goalPose", id: 1, moveButton: "",
+              command: "ReplacePositions", sent: "ReplacePositions Position 1 2 -2 180 parking" },
+            { tag: "station", objectName: "station", model: "station", id: 3, moveButton: "stationToolBar",
+              command: "ReplaceStations", sent: "ReplaceStations Station 3 0 -3 135 2 CS-BXS LASER 1" }
+        ]
+    }
+
+    // A drag on the handle's disc moves the pose by the pointer's travel in the scene, a drag on its ring from the
+    // right to the top turns it by +90 degrees; the handle stays centred on the pose and upright in the scene.
+    function test_poseHandleMovesAndTurns(data) {
+        window.mapItem.scaleFactor = 1
+        window.userInteractionMode = Global.editPathNetworkMode
+        var target = itemOf(data.objectName, data.model, data.id)
+        mouseClick(target)
+        if (data.moveButton !== "") {
+            tryCompare(item(data.moveButton), "visible", true)
+            mouseClick(Fixture.find(item(data.moveButton), "moveButton"))
+        }
+        verify(target.poseManipulationEnabled)
+        var handle = Fixture.find(target, "poseManipulator")
+        verify(handle.visible)
+        var pose = target[data.model].pose
+        var start = { x: pose.x, y: pose.y, phi: pose.phi }
+
+        var centre = handle.mapToItem(window.contentItem, 100, 100)
+        dragOnWindow(centre, Qt.point(centre.x + 100, centre.y + 100))
+        compare([pose.x, pose.y], [start.x + 1, start.y - 1])
+        fuzzyCompare(pose.phi, start.phi, 1e-9)
+
+        dragOnWindow(handle.mapToItem(window.contentItem, 180, 100), handle.mapToItem(window.contentItem, 100, 20))
+        compare([pose.x, pose.y], [start.x + 1, start.y - 1])
+        fuzzyCompare(pose.phi, start.phi + 90, 1e-9)
+
+        var scene = target.parent
+        var handleCentre = handle.mapToItem(scene, 100, 100)
+        fuzzyCompare(handleCentre.x, Global.m2px(pose.x), 1e-6)
+        fuzzyCompare(handleCentre.y, Global.m2py(pose.y), 1e-6)
+        var handleRight = handle.mapToItem(scene, 200, 100)
+        fuzzyCompare(handleRight.x - handleCentre.x, 100, 1e-6)
+        fuzzyCompare(handleRight.y - handleCentre.y, 0, 1e-6)
+        fuzzyCompare(Fixture.find(handle, "ring").rotation, -pose.phi, 1e-9)
+
+        var before = peers.commands().length
+        mouseClick(item("acceptButton"))
+        tryVerify(function() { return commandSince(before, data.command) !== "" }, 10000)
+        compare(commandSince(before, data.command), data.sent)
+    }
+
+    // The plan-line bar from the station's pose point to the centre of its docking goal pose, following the goal
+    // pose when it moves.
+    function test_dockingLineRunsToTheDockingPose() {
+        var stationItem = itemOf("station", "station", 3)
+        var line = stationItem.dockingLine
+        var scene = stationItem.parent
+        verify(line.visible)
+        compare(line.height, 10)
+        compare(line.opacity, 0.5)
+        verify(Qt.colorEqual(line.color, Qt.rgba(0, 1, 0, 1)))
+        var poses = [[1, -1], [2.5, 0.5]]
+        for (var i = 0; i < poses.length; ++i) {
+            if (i > 0)
+                GoalPoseContainer.findGoalPose(1).setPose(poses[i][0], poses[i][1], 0)
+            var start = line.mapToItem(scene, 0, line.height / 2)
+            var end = line.mapToItem(scene, line.width, line.height / 2)
+            fuzzyCompare(start.x, Global.m2px(-1), 1e-6)
+            fuzzyCompare(start.y, Global.m2py(-2), 1e-6)
+            fuzzyCompare(end.x, Global.m2px(poses[i][0]), 1e-6)
+            fuzzyCompare(end.y, Global.m2py(poses[i][1]), 1e-6)
+        }
+    }
+
     function test_cancelRestoresEveryField() {
         window.userInteractionMode = Global.editPathNetworkMode
         var stationItem = itemOf("station", "station", 3)
