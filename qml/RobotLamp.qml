@@ -24,7 +24,7 @@ Rectangle {
             ]
             Rectangle {
                 objectName: modelData.name + "Lamp"
-                width: 16
+                width: parent.width
                 height: (lamp.height - 2 * 2 - 2 * 2) / 3
                 color: lamp.robotData && lamp.robotData[modelData.name + "Lamp"] ? modelData.on : modelData.off
             }

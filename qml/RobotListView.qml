@@ -96,23 +96,13 @@ ListView {
                     height: 25
                     ToolTip.visible: lampArea.containsMouse
                     ToolTip.text: "State: " + model.state
-                    // The robot's signal tower, turned to lie along the row: red, yellow, green.
-                    Column {
+                    // The robot's signal tower, turned to lie along the row.
+                    RobotLamp {
                         anchors.centerIn: parent
                         width: 25
                         height: 50
                         rotation: 90
-                        readonly property var robot: RobotContainer.findRobot(model.id)
-                        Repeater {
-                            model: [["red", "redLamp"], ["yellow", "yellowLamp"], ["green", "greenLamp"]]
-                            Rectangle {
-                                width: 25
-                                height: 50 / 3
-                                radius: 4
-                                color: modelData[0]
-                                opacity: parent.robot && parent.robot[modelData[1]] ? 1 : 0.25
-                            }
-                        }
+                        robotData: RobotContainer.findRobot(model.id)
                     }
                     MouseArea {
                         id: lampArea

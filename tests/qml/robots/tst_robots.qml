@@ -347,6 +347,39 @@ Item {
     }
 
     TestCase {
+        name: "RobotList"
+        when: true
+
+        function init() { standardFleet(this); resetWindow() }
+        function cleanup() { window().visibleListView = Global.visibleListViewNone }
+
+        function test_entryLampShowsTheOutputs_data() {
+            return [
+                { tag: "red and green", outputs: [false, false, true, false, true, false, false, false],
+                  red: "#ff0000", yellow: "#776300", green: "#00FF00" },
+                { tag: "yellow", outputs: [false, false, false, true, false, false, false, false],
+                  red: "#7F0000", yellow: "#FFD800", green: "#006300" }
+            ]
+        }
+
+        // The robot list's entry shows the robot's signal tower with the lamps of the map's robot item.
+        function test_entryLampShowsTheOutputs(data) {
+            var w = window()
+            w.visibleListView = Global.visibleListViewKorvella
+            var list = findChild(w.contentItem, "robotListView")
+            tryVerify(function() { return list.itemAtIndex(0) !== null })
+            var lamp = findChild(list.itemAtIndex(0), "robotLamp")
+            verify(lamp.visible)
+            compare(lamp.robotData, robotItem(1).robotData)
+            compare([lamp.width, lamp.height, lamp.rotation], [25, 50, 90])
+            verify(peers.publishOutputs(peerOf[1], data.outputs))
+            tryVerify(function() { return sameColor(findChild(lamp, "redLamp").color, data.red) })
+            tryVerify(function() { return sameColor(findChild(lamp, "yellowLamp").color, data.yellow) })
+            tryVerify(function() { return sameColor(findChild(lamp, "greenLamp").color, data.green) })
+        }
+    }
+
+    TestCase {
         id: toolbarCase
         name: "RobotToolBar"
         when: true
