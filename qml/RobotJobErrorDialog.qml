@@ -34,6 +34,7 @@ PopoverBase {
         spacing: 5
 
         Controls.Button {
+            objectName: "clearErrorButton"
             width: parent.width
             text: qsTr("Clear error")
             onClicked: {
@@ -44,6 +45,7 @@ PopoverBase {
         }
 
         Controls.Button {
+            objectName: "abortJobButton"
             width: parent.width
             text: qsTr("Abort job and clear error")
             onClicked: {

@@ -3,6 +3,7 @@ import QtTest 1.2
 import tiv.myplant4 1.0
 import tiv.robotcontainer 1.0
 import tiv.jobcontainer 1.0
+import tiv.goalposecontainer 1.0
 import "qrc:/qml/Constants.js" as Global
 import "Fixture.js" as Fixture
 
@@ -24,6 +25,15 @@ TestCase {
         var found = Fixture.find(window.contentItem, name)
         verify(found, name)
         return found
+    }
+
+    function commandSince(first, prefix) {
+        var commands = peers.commands()
+        for (var i = commands.length - 1; i >= first; --i) {
+            if (commands[i].indexOf(prefix + " ") === 0 || commands[i] === prefix)
+                return commands[i]
+        }
+        return ""
     }
 
     function initTestCase() {
@@ -103,6 +113,53 @@ TestCase {
         deliver("JobList", '{"DATA": []}')
         tryCompare(list, "count", 0)
         tryCompare(Fixture.find(list, "emptyText"), "visible", true)
+    }
+
+    function test_jobErrorDialog_data() {
+        return [
+            { tag: "clear error", button: "clearErrorButton", text: "Clear error", command: "ClearError 4",
+              editor: false },
+            { tag: "abort job", button: "abortJobButton", text: "Abort job and clear error",
+              command: "AbortJobAndClearError 4", editor: false },
+            { tag: "clear error in the editor", button: "clearErrorButton", text: "Clear error",
+              command: "ClearError 4", editor: true }
+        ]
+    }
+
+    // The warning badge of a robot in error opens its job-error popover; each button sends its command for that
+    // robot, closes the popover and returns to the normal mode, leaving an open editor's edits neither accepted
+    // nor dropped.
+    function test_jobErrorDialog(data) {
+        deliver("GoalPoses", '{"DATA": [{"id": 1, "x": 5, "y": 5, "phi": 0, "type": "parking"}]}')
+        deliver("RobotTable", '{"DATA": [{"id": 4, "ipaddress": "127.0.0.1:30004", "state": "error"}]}')
+        tryVerify(function() { return window.robotFromId(4) !== null })
+        var robot = window.robotFromId(4)
+        window.centerOnRobot(robot)
+        var goalPose = GoalPoseContainer.findGoalPose(1)
+        if (data.editor) {
+            window.userInteractionMode = Global.editPathNetworkMode
+            goalPose.type = 0
+        }
+        var badge = Fixture.find(robot, "jobErrorBadge")
+        tryCompare(badge, "visible", true)
+        mouseClick(badge)
+        var dialog = item("robotJobErrorDialog")
+        tryCompare(dialog, "visible", true)
+        compare(dialog.title, "Robot 4")
+        var button = Fixture.find(dialog, data.button)
+        compare(button.text, data.text)
+
+        var before = peers.commands().length
+        mouseClick(button)
+        compare(window.popoverMode, Global.popoverInvisible)
+        compare(window.userInteractionMode, Global.normalUserInteractionMode)
+        // Commands leave in the order they were sent: once this one has arrived, so has anything sent before it.
+        MyPlant4.deleteJob(999)
+        tryVerify(function() { return commandSince(before, "DeleteJob 999") !== "" }, 10000)
+        compare(commandSince(before, data.command.split(" ")[0]), data.command)
+        compare(commandSince(before, "ReplacePositions"), "")
+        compare(goalPose.type, data.editor ? 0 : 1)
+        deliver("GoalPoses", '{"DATA": []}')
     }
 
     function test_centreOnAJobWithoutRobotItemDoesNothing() {
