@@ -15,6 +15,14 @@ function bar(x0, y0, x1, y1, thickness) {
     }
 }
 
+// The scale at which a map item's curves are tessellated: the map's zoom rounded down to a power of two, at most 1,
+// so that a curve's segments follow its size on the screen and change only when the zoom crosses a power of two.
+function curveDetail(zoom) {
+    if (!(zoom > 0))
+        return 1
+    return Math.min(1, Math.max(1 / 64, Math.pow(2, Math.floor(Math.log(zoom) / Math.LN2))))
+}
+
 // A circle in map metres as the square rectangle that draws it.
 function circle(x, y, radius, lineWidth) {
     return { x: 100 * (x - radius), y: -100 * (y + radius), size: 200 * radius, border: 100 * lineWidth }

@@ -15,6 +15,11 @@ Item {
     property real thickness: 20
     property string strip: ""
     property bool stripMirrored: false
+    // Where the strips (by path type) and the corridor handle are drawn; given by the path-network layer.
+    property var stripLayers: null
+    property Item handleLayer: null
+    readonly property alias widthHandle: widthHandle
+    readonly property alias stripImage: stripImage
 
     z: onSelectedPath ? 1 : 0
     opacity: 0.5
@@ -73,32 +78,29 @@ Item {
         function onShowPathCorridorChanged() { lineItem.recompute() }
     }
 
-    Rectangle {
+    // The bar with its two half-disc ends as one rounded rectangle.
+    MapRoundedRectangle {
         objectName: "bar"
-        anchors.fill: parent
-        color: lineItem.barColor
-    }
-    Rectangle {
         x: -height / 2
-        width: lineItem.height
+        width: lineItem.width + height
         height: lineItem.height
         radius: height / 2
-        color: lineItem.barColor
-    }
-    Rectangle {
-        x: lineItem.width - height / 2
-        width: lineItem.height
-        height: lineItem.height
-        radius: height / 2
+        edgeSmoothing: false
         color: lineItem.barColor
     }
 
+    // The strip and the handle are drawn in layers of their own above all bars (one per strip image), turned like
+    // the bar: the renderer then draws all bars, all strips of one image and all handles in one go each.
     Image {
+        id: stripImage
         objectName: "strip"
-        x: 20
+        parent: lineItem.stripLayers && lineItem.path ? lineItem.stripLayers[lineItem.path.pathType] || null : null
+        x: lineItem.x + 20
+        y: lineItem.y + (lineItem.height - height) / 2
+        z: lineItem.z
         width: Math.max(0, lineItem.width - 40)
         height: mainWindow.showPathCorridor ? 80 : 20
-        anchors.verticalCenter: parent.verticalCenter
+        rotation: lineItem.rotation
         source: lineItem.strip
         fillMode: Image.Tile
         mirror: lineItem.stripMirrored
@@ -107,10 +109,15 @@ Item {
     Image {
         id: widthHandle
         objectName: "widthHandle"
+        parent: lineItem.handleLayer
+        // Centred on the middle of the bar's upper edge, in the bar's turned frame.
+        readonly property real angle: lineItem.rotation * Math.PI / 180
+        x: lineItem.x + lineItem.width / 2 + lineItem.height / 2 * Math.sin(angle) - width / 2
+        y: lineItem.y + lineItem.height / 2 - lineItem.height / 2 * Math.cos(angle) - height / 2
+        z: lineItem.z
         width: 50
         height: 50
-        x: lineItem.width / 2 - width / 2
-        y: -height / 2
+        rotation: lineItem.rotation
         source: "/adjustwidth"
         visible: mainWindow.userInteractionMode === Global.editPathNetworkMode
                  && mainWindow.userInteractionSubMode === Global.editPathNetworkPointerMode

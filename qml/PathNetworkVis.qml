@@ -20,7 +20,8 @@ Item {
             if (!node.hasUIElement)
                 nodeComponent.createObject(nodeLayer, { pathNode: node })
             if (previous && !node.hasLineElement)
-                lineComponent.createObject(lineLayer, { n0: previous, n1: node, path: path })
+                lineComponent.createObject(lineLayer, { n0: previous, n1: node, path: path,
+                                                        stripLayers: stripLayers, handleLayer: handleLayer })
         }
     }
 
@@ -43,11 +44,38 @@ Item {
         z: 0
     }
 
+    // The lines' strips, one layer per path type, and their corridor handles, at the lines' opacity.
+    readonly property var stripLayers: [oneWayStrips, twoWayStrips, expressStrips]
+    Item {
+        id: oneWayStrips
+        anchors.fill: parent
+        z: 1
+        opacity: 0.5
+    }
+    Item {
+        id: twoWayStrips
+        anchors.fill: parent
+        z: 2
+        opacity: 0.5
+    }
+    Item {
+        id: expressStrips
+        anchors.fill: parent
+        z: 3
+        opacity: 0.5
+    }
+    Item {
+        id: handleLayer
+        anchors.fill: parent
+        z: 4
+        opacity: 0.5
+    }
+
     Item {
         id: nodeLayer
         objectName: "pathNodes"
         anchors.fill: parent
-        z: 1
+        z: 5
     }
 
     Component.onCompleted: buildNetwork()

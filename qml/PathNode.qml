@@ -38,7 +38,8 @@ Item {
     }
 
     // Drawn shadows instead of a shader effect per handle, and discs without edge smoothing: thousands of handles
-    // stay cheap to draw while one of them is dragged.
+    // stay cheap to draw while one of them is dragged. Their translucency is in their colours (black at 0.4, the
+    // disc at 0.6), not in item opacities, so that shadows and discs of all handles are drawn in one go.
     Rectangle {
         objectName: "glow"
         anchors.centerIn: parent
@@ -49,26 +50,24 @@ Item {
         opacity: 0.5
         visible: nodeItem.selected
     }
-    Rectangle {
+    MapRoundedRectangle {
         objectName: "shadow"
         x: 3
         y: 3
         width: parent.width
         height: parent.height
         radius: 30
-        antialiasing: false
-        color: "black"
-        opacity: 0.4
+        edgeSmoothing: false
+        color: "#66000000"
         visible: !nodeItem.selected
     }
-    Rectangle {
+    MapRoundedRectangle {
         id: disc
         objectName: "disc"
         anchors.fill: parent
         radius: 30
-        antialiasing: false
-        opacity: 0.6
-        color: nodeItem.selected ? "green" : "orange"
+        edgeSmoothing: false
+        color: nodeItem.selected ? "#99008000" : "#99FFA500"
     }
 
     Text {

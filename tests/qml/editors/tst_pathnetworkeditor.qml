@@ -246,7 +246,8 @@ TestCase {
         broadcast([{ direction: 1, points: [[0, 0], [3, 0]] }])
         window.userInteractionMode = Global.editPathNetworkMode
         var line = Fixture.findAll(window.contentItem, "line")[0]
-        var handle = Fixture.find(line, "widthHandle")
+        // The handle is drawn in the layer of all corridor handles, above the bars.
+        var handle = line.widthHandle
         verify(handle.visible)
         compare(line.height, 100)
         mousePress(handle, 25, 25)
@@ -255,6 +256,34 @@ TestCase {
         mouseRelease(handle, 25, 5)
         compare(line.path.corridorWidth, 1.2)
         compare(line.height, 120)
+    }
+
+    function test_stripAndHandleFollowTheTurnedBar_data() {
+        return [
+            { tag: "east", end: [2, 0] },
+            { tag: "north", end: [0, 2] },
+            { tag: "south-west", end: [-1.5, -1] }
+        ]
+    }
+
+    // Strip and corridor handle live in layers of their own, yet lie where the bar's own frame puts them: the
+    // strip 20 pixels from the start along the bar's middle, the handle on the middle of its upper edge; also after
+    // the end node moves.
+    function test_stripAndHandleFollowTheTurnedBar(data) {
+        broadcast([{ direction: 1, points: [[0, 0], data.end] }])
+        window.userInteractionMode = Global.editPathNetworkMode
+        var line = Fixture.findAll(window.contentItem, "line")[0]
+        for (var step = 0; step < 2; ++step) {
+            var handleCentre = line.widthHandle.mapToItem(line, 25, 25)
+            fuzzyCompare(handleCentre.x, line.width / 2, 1e-6)
+            fuzzyCompare(handleCentre.y, 0, 1e-6)
+            var strip = line.stripImage
+            var stripStart = strip.mapToItem(line, 0, strip.height / 2)
+            fuzzyCompare(stripStart.x, 20, 1e-6)
+            fuzzyCompare(stripStart.y, line.height / 2, 1e-6)
+            compare(strip.width, line.width - 40)
+            line.n1.position = Qt.point(data.end[0] + 1, data.end[1] - 0.5)
+        }
     }
 
     function test_nodesHiddenOutsideTheEditor() {
