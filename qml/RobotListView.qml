@@ -71,6 +71,7 @@ ListView {
                 height: 30
                 width: parent.width
                 spacing: 10
+                readonly property int slotMargin: 15
 
                 Image {
                     objectName: "expandImage"
@@ -84,54 +85,66 @@ ListView {
                 }
                 Text {
                     objectName: "title"
-                    width: header.width - 30 - 50 - 25 - 25 - 3 * 15 - 4 * header.spacing
+                    width: header.width - 30 - 3 * (header.slotMargin + 25) - 4 * header.spacing
                     text: "ID: " + model.id
                     textFormat: Text.PlainText
                     color: "white"
                     font.pixelSize: 18
                 }
+                // Lamp, power-off and centre each take 25 pixels of the row after a left margin of 15; the lamp is
+                // the robot's signal tower turned to lie along the row.
                 Item {
                     objectName: "lamp"
-                    width: 50
-                    height: 25
+                    width: header.slotMargin + 25
+                    height: 30
                     ToolTip.visible: lampArea.containsMouse
                     ToolTip.text: "State: " + model.state
-                    // The robot's signal tower, turned to lie along the row.
                     RobotLamp {
-                        anchors.centerIn: parent
+                        x: header.slotMargin
+                        anchors.verticalCenter: parent.verticalCenter
                         width: 25
                         height: 50
                         rotation: 90
                         robotData: RobotContainer.findRobot(model.id)
-                    }
-                    MouseArea {
-                        id: lampArea
-                        anchors.fill: parent
-                        hoverEnabled: true
-                        onClicked: robotListView.openLogManager(model.id)
-                    }
-                }
-                Image {
-                    objectName: "powerOffImage"
-                    width: 25
-                    height: 25
-                    source: "/poweroff"
-                    MouseArea {
-                        anchors.fill: parent
-                        onClicked: robotListView.confirmPowerOff(model.id)
+                        MouseArea {
+                            id: lampArea
+                            anchors.fill: parent
+                            hoverEnabled: true
+                            onClicked: robotListView.openLogManager(model.id)
+                        }
                     }
                 }
-                Image {
-                    objectName: "centerImage"
-                    width: 25
+                Item {
+                    width: header.slotMargin + 25
                     height: 25
-                    source: "/find"
-                    MouseArea {
-                        anchors.fill: parent
-                        onClicked: {
-                            var robot = mainWindow.robotFromId(model.id)
-                            console.log("Center on " + model.id, robot)
-                            mainWindow.centerOnRobot(robot)
+                    Image {
+                        objectName: "powerOffImage"
+                        x: header.slotMargin
+                        width: 25
+                        height: 25
+                        source: "/poweroff"
+                        MouseArea {
+                            anchors.fill: parent
+                            onClicked: robotListView.confirmPowerOff(model.id)
+                        }
+                    }
+                }
+                Item {
+                    width: header.slotMargin + 25
+                    height: 25
+                    Image {
+                        objectName: "centerImage"
+                        x: header.slotMargin
+                        width: 25
+                        height: 25
+                        source: "/find"
+                        MouseArea {
+                            anchors.fill: parent
+                            onClicked: {
+                                var robot = mainWindow.robotFromId(model.id)
+                                console.log("Center on " + model.id, robot)
+                                mainWindow.centerOnRobot(robot)
+                            }
                         }
                     }
                 }
