@@ -45,31 +45,15 @@ Item {
     }
 
     // The lines' strips, one layer per path type, and their corridor handles, at the lines' opacity.
+    component OverBarsLayer: Item {
+        anchors.fill: parent
+        opacity: 0.5
+    }
     readonly property var stripLayers: [oneWayStrips, twoWayStrips, expressStrips]
-    Item {
-        id: oneWayStrips
-        anchors.fill: parent
-        z: 1
-        opacity: 0.5
-    }
-    Item {
-        id: twoWayStrips
-        anchors.fill: parent
-        z: 2
-        opacity: 0.5
-    }
-    Item {
-        id: expressStrips
-        anchors.fill: parent
-        z: 3
-        opacity: 0.5
-    }
-    Item {
-        id: handleLayer
-        anchors.fill: parent
-        z: 4
-        opacity: 0.5
-    }
+    OverBarsLayer { id: oneWayStrips; z: 1 }
+    OverBarsLayer { id: twoWayStrips; z: 2 }
+    OverBarsLayer { id: expressStrips; z: 3 }
+    OverBarsLayer { id: handleLayer; z: 4 }
 
     Item {
         id: nodeLayer

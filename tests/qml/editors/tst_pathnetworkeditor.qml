@@ -284,6 +284,12 @@ TestCase {
             compare(strip.width, line.width - 40)
             line.n1.position = Qt.point(data.end[0] + 1, data.end[1] - 0.5)
         }
+        // They go with their line.
+        broadcast([])
+        tryVerify(function() {
+            return Fixture.findAll(window.contentItem, "strip").length === 0
+                   && Fixture.findAll(window.contentItem, "widthHandle").length === 0
+        })
     }
 
     function test_nodesHiddenOutsideTheEditor() {
