@@ -81,13 +81,21 @@ QImage lookUp(const QImage& indices, const QVector<QRgb>& table, QImage blank)
     return image;
 }
 
+QRgb mapPixelOfGrey(uchar grey)
+{
+    return grey == unknownGrey ? 0 : qRgb(grey, grey, grey);
+}
+
 /// One row of grey cells as map pixels: opaque grey, the unknown grey transparent.
 void greyRowToMap(const uchar* grey, QRgb* pixel, int width)
 {
     int x = 0;
 #ifdef __SSE2__
     // A table look-up per cell costs more than writing the pixels; sixteen cells at a time, each grey byte is
-    // spread over blue, green, red and alpha, alpha forced opaque, and unknown cells cleared.
+    // spread over blue, green, red and alpha, alpha forced opaque, and unknown cells cleared. The pixels are
+    // streamed past the cache, which a map of this size would only flush.
+    for (; x < width && reinterpret_cast<quintptr>(pixel + x) % 16 != 0; ++x)
+        pixel[x] = mapPixelOfGrey(grey[x]);
     const __m128i opaque = _mm_set1_epi32(int(0xFF000000));
     const __m128i unknown = _mm_set1_epi8(char(unknownGrey));
     for (; x + 16 <= width; x += 16) {
@@ -100,14 +108,14 @@ void greyRowToMap(const uchar* grey, QRgb* pixel, int width)
             const __m128i low = _mm_or_si128(_mm_unpacklo_epi16(cellPairs[half], cellPairs[half]), opaque);
             const __m128i high = _mm_or_si128(_mm_unpackhi_epi16(cellPairs[half], cellPairs[half]), opaque);
             __m128i* out = reinterpret_cast<__m128i*>(pixel + x + 8 * half);
-            _mm_storeu_si128(out, _mm_andnot_si128(_mm_unpacklo_epi16(unknownPairs[half], unknownPairs[half]), low));
-            _mm_storeu_si128(out + 1,
+            _mm_stream_si128(out, _mm_andnot_si128(_mm_unpacklo_epi16(unknownPairs[half], unknownPairs[half]), low));
+            _mm_stream_si128(out + 1,
                              _mm_andnot_si128(_mm_unpackhi_epi16(unknownPairs[half], unknownPairs[half]), high));
         }
     }
 #endif
     for (; x < width; ++x)
-        pixel[x] = grey[x] == unknownGrey ? 0 : qRgb(grey[x], grey[x], grey[x]);
+        pixel[x] = mapPixelOfGrey(grey[x]);
 }
 
 QImage greyToMap(const QImage& grey, QImage blank)
@@ -117,6 +125,10 @@ QImage greyToMap(const QImage& grey, QImage blank)
         return image;
     for (int y = 0; y < grey.height(); ++y)
         greyRowToMap(grey.constScanLine(y), reinterpret_cast<QRgb*>(image.scanLine(y)), grey.width());
+#ifdef __SSE2__
+    // Streamed stores are ordered with nothing else; the image goes to another thread next.
+    _mm_sfence();
+#endif
     return image;
 }
 
