@@ -23,7 +23,12 @@ void GoalPose::setQmlObj(QObject* qmlObj)
 {
     if (qmlObj == m_qmlObj)
         return;
+    if (m_qmlObj)
+        disconnect(m_qmlObj, &QObject::destroyed, this, &GoalPose::qmlObjChanged);
     m_qmlObj = qmlObj;
+    // The reference reads null once the item is gone; bindings on it hear of that too.
+    if (m_qmlObj)
+        connect(m_qmlObj, &QObject::destroyed, this, &GoalPose::qmlObjChanged);
     emit qmlObjChanged();
 }
 

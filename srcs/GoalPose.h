@@ -53,7 +53,8 @@ private:
 
     const int m_id;
     Pose m_pose;
-    QObject* m_qmlObj = nullptr;
+    // QML owns the item and may destroy it without clearing this reference first.
+    QPointer<QObject> m_qmlObj;
     GoalPoseType m_type = GoalPoseType_Normal;
     // Guarded: a new path network may delete grabbed nodes in the middle of a drag.
     QList<QPointer<PathNode>> m_grabbedNodes;

@@ -13,9 +13,10 @@ public:
     explicit MapDecompressorImpl(const QString& name);
 
     /// The in-memory map form: 32-bit ARGB, unknown cells (grey 0xFFCDCDCD on the wire) 0. Touches each
-    /// pixel once: palette and grey images are looked up in a remapped colour table, other formats are
-    /// converted and then scanned in place (hand the decoded image over unshared).
-    static QImage toMapImage(QImage decoded);
+    /// pixel once: palette images are looked up in a remapped colour table and grey images widened row by row,
+    /// into `blank` when it is an ARGB image of the decoded size; other formats are converted and then scanned
+    /// in place (hand the decoded image over unshared).
+    static QImage toMapImage(QImage decoded, QImage blank = QImage());
 
 public slots:
     void setCompressedMap(QByteArray data, QVariantMap parameters);

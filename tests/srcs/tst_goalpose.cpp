@@ -19,6 +19,7 @@ private slots:
     void travelsInVariantsAsValueAndPointer();
     void goalPoseTypeAndQmlObjEmitOnlyOnChange();
     void goalPoseRemovedWhileStillReadable();
+    void goalPoseOutlivesItsItem();
     void goalPoseIsChildOfTheContainer();
 };
 
@@ -135,6 +136,33 @@ void TestPose::goalPoseRemovedWhileStillReadable()
     });
     delete goalPose;
     QCOMPARE(seen, QStringLiteral("7 1 30 1"));
+}
+
+void TestPose::goalPoseOutlivesItsItem()
+{
+    GoalPoseContainer container;
+    GoalPose goalPose(2);
+    auto* item = new QObject;
+    goalPose.setQmlObj(item);
+    QSignalSpy qmlSpy(&goalPose, &GoalPose::qmlObjChanged);
+    QObject* seenOnChange = item;
+    connect(&goalPose, &GoalPose::qmlObjChanged, this, [&] { seenOnChange = goalPose.qmlObj(); });
+
+    delete item;
+    QCOMPARE(qmlSpy.count(), 1);
+    QCOMPARE(seenOnChange, nullptr);
+    QCOMPARE(goalPose.qmlObj(), nullptr);
+    QCOMPARE(goalPose.property("qmlObj").value<QObject*>(), nullptr);
+
+    // A new item takes its place; an item that was replaced may go without a word.
+    QObject next;
+    auto* replaced = new QObject;
+    goalPose.setQmlObj(replaced);
+    goalPose.setQmlObj(&next);
+    QCOMPARE(qmlSpy.count(), 3);
+    delete replaced;
+    QCOMPARE(qmlSpy.count(), 3);
+    QCOMPARE(goalPose.qmlObj(), &next);
 }
 
 void TestPose::goalPoseIsChildOfTheContainer()

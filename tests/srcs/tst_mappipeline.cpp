@@ -44,6 +44,7 @@ class TestMapPipeline : public QObject
 private slots:
     void unknownCellsBecomeTransparent_data();
     void unknownCellsBecomeTransparent();
+    void greyScaleMap_data();
     void greyScaleMap();
     void paletteMap();
     void largeMapsLikeSmallOnes_data();
@@ -101,20 +102,33 @@ void TestMapPipeline::unknownCellsBecomeTransparent()
     QCOMPARE(map.pixel(6, 0), 0xFFCDCDCEu);
 }
 
+void TestMapPipeline::greyScaleMap_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::newRow("narrower than a block of cells") << 4;
+    QTest::newRow("blocks of cells and a rest") << 270;
+}
+
 void TestMapPipeline::greyScaleMap()
 {
-    QImage grey(4, 3, QImage::Format_Grayscale8);
-    const uchar values[3][4] = {{205, 0, 255, 204}, {206, 205, 128, 205}, {1, 2, 3, 205}};
-    for (int y = 0; y < 3; ++y)
-        memcpy(grey.scanLine(y), values[y], 4);
+    // Each row of the wide map holds every grey value; the unknown grey falls at a row's start, inside a
+    // block and in the rest.
+    QFETCH(int, width);
+    const auto value = [](int x, int y) { return (x + 201 * y + 205) % 256; };
+    QImage grey(width, 3, QImage::Format_Grayscale8);
+    for (int y = 0; y < grey.height(); ++y) {
+        for (int x = 0; x < width; ++x)
+            grey.scanLine(y)[x] = uchar(value(x, y));
+    }
     const QByteArray bytes = png(grey);
     QCOMPARE(QImage::fromData(bytes).format(), QImage::Format_Grayscale8);
     MapDecompressor decompressor(QStringLiteral("NavigationMap"));
     const QImage map = decode(decompressor, bytes, geometry(0));
     QCOMPARE(map.format(), QImage::Format_ARGB32);
-    for (int y = 0; y < 3; ++y) {
-        for (int x = 0; x < 4; ++x) {
-            const int v = values[y][x];
+    QCOMPARE(map.size(), grey.size());
+    for (int y = 0; y < map.height(); ++y) {
+        for (int x = 0; x < width; ++x) {
+            const int v = value(x, y);
             QCOMPARE(map.pixel(x, y), v == 205 ? 0u : qRgb(v, v, v));
         }
     }

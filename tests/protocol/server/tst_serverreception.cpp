@@ -197,16 +197,15 @@ void tst_ServerReception::switchedOffTopicsRaiseNothing()
     QVERIFY(!m_host->call([](Server &s) { return s.is_tiv_korvella_rpc_omnidrive_enabled(); }));
     QVERIFY(!m_host->call([](Server &s) { return s.is_tiv_korvella_rpc_omnidrive_info_enabled(); }));
 
-    // A second client subscribes, so that its delivery shows when the value has passed the server.
-    const auto watcher = connectedClient(m_host->address());
-    QVERIFY(watcher);
-    QSignalSpy forwarded(watcher.get(), &Client::omnidrive_changed);
-    ServerSpy subscriptions(*m_host, "registeredTopicListener");
-    watcher->set_tiv_korvella_rpc_omnidrive_enabled(true);
-    QTRY_COMPARE(subscriptions.count(), 1);
+    // The server offers a client's value to its own listener after forwarding it to the subscribers, but
+    // before it reads that client's next frame: once a marker published behind the value is heard, a wrongly
+    // raised signal would have been raised. (A subscriber's copy arrives too early to show that.)
+    ServerSpy markers(*m_host, "gripper_state_changed");
+    m_host->call([](Server &s) { s.set_tiv_korvella_rpc_gripper_state_enabled(true); });
 
     QVERIFY(m_client->set_omnidrive(1, 1, 1));
-    QVERIFY(forwarded.wait());
+    QVERIFY(m_client->set_gripper_state(1));
+    QTRY_COMPARE(markers.count(), 1);
     QCOMPARE(omnidrive.count(), 0);
 
     m_host->call([](Server &s) { s.set_tiv_korvella_rpc_omnidrive_enabled(true); });
@@ -214,7 +213,8 @@ void tst_ServerReception::switchedOffTopicsRaiseNothing()
     m_host->call([](Server &s) { s.set_tiv_korvella_rpc_omnidrive_enabled(false); });
     QVERIFY(!m_host->call([](Server &s) { return s.is_tiv_korvella_rpc_omnidrive_enabled(); }));
     QVERIFY(m_client->set_omnidrive(2, 2, 2));
-    QTRY_COMPARE(forwarded.size(), 2);
+    QVERIFY(m_client->set_gripper_state(2));
+    QTRY_COMPARE(markers.count(), 2);
     QCOMPARE(omnidrive.count(), 0);
 }
 
