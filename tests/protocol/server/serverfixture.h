@@ -58,8 +58,11 @@ inline std::unique_ptr<Client> connectedClient(const QString &address, const QSt
         client->setName(name);
     QSignalSpy connected(client.get(), &Client::is_connected);
     client->setAddress(address);
-    client->connectToServer();
-    if (connected.isEmpty() && !connected.wait(10000))
+    // The connect gets as long as the wait: a loaded machine can miss the default limit, and the client does
+    // not retry on its own.
+    constexpr int connectMs = 10000;
+    client->connectToServer(connectMs);
+    if (connected.isEmpty() && !connected.wait(connectMs))
         return nullptr;
     return client;
 }
