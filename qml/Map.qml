@@ -118,14 +118,16 @@ Item {
         }
     }
 
+    // A document of n goal poses or stations raises n count changes in a row; the items for all of them are made
+    // in one pass once the document is applied, instead of one pass over the whole container per change.
     Connections {
         target: GoalPoseContainer
-        function onCountChanged() { CreateMapObjects.createPoses(posesVis) }
+        function onCountChanged() { Qt.callLater(CreateMapObjects.createPoses, posesVis) }
     }
 
     Connections {
         target: StationsContainer
-        function onCountChanged() { CreateMapObjects.createStations(stationsVis) }
+        function onCountChanged() { Qt.callLater(CreateMapObjects.createStations, stationsVis) }
     }
 
     MouseArea {
@@ -228,6 +230,7 @@ Item {
 
     Item {
         id: content
+        objectName: "mapScene"
         z: 10
         width: 0
         height: 0
