@@ -1,6 +1,8 @@
 // bench_console: the whole console (main.qml with the real singletons) connected to a simulated fleet of 100
 // robots for 30 s on an X display, against the console connected to a fleet with no robots. Prints frames per
 // second, the 99th-percentile frame time, the main thread's CPU share and the memory of each, and their ratios.
+// A third run keeps the 100 robots out of the map view's sight, which parts what drawing them costs from what
+// taking in their streams costs.
 // Without a display it starts itself again under xvfb-run -a. Each fleet runs in a child process
 // (korvella-simfleet), each console in a child of its own, so that neither run's memory reaches the other.
 #include "ConsoleStartup.h"
@@ -36,6 +38,9 @@ const int loadedRobots = 100;
 const int measuredSeconds = 30;
 const int earlySecond = 10;
 const char phaseArgument[] = "--phase";
+const char outOfViewArgument[] = "out-of-view";
+// Where the map view's scene is moved for the out-of-view run: far beyond any robot of the hall.
+const int outOfViewTranslation = -1000000;
 
 double threadCpuSeconds()
 {
@@ -63,7 +68,7 @@ void runFor(int ms)
 }
 
 // One console against one simulated fleet; prints "RESULT fps p99ms cpuPercent rss10KiB rss30KiB peakKiB".
-int runPhase(int argc, char **argv, int robots)
+int runPhase(int argc, char **argv, int robots, bool outOfView)
 {
     if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND"))
         qputenv("QT_QUICK_BACKEND", "software");
@@ -100,6 +105,14 @@ int runPhase(int argc, char **argv, int robots)
         return 1;
     }
     runFor(2000); // the robot links come up and the first images arrive
+    if (outOfView) {
+        QObject *mapView = window->property("mapItem").value<QObject *>();
+        if (!mapView) {
+            out << "ERROR the window has no map view" << Qt::endl;
+            return 1;
+        }
+        mapView->setProperty("xtrans", outOfViewTranslation);
+    }
 
     // Frames as fast as the console draws them: every swapped frame asks for the next one.
     std::vector<qint64> swaps;
@@ -143,11 +156,14 @@ struct Figures
     double fps = 0, p99Ms = 0, cpuPercent = 0, residentEarlyKiB = 0, residentLateKiB = 0, peakKiB = 0;
 };
 
-bool measure(int robots, Figures &figures)
+bool measure(int robots, Figures &figures, bool outOfView = false)
 {
     QProcess phase;
     phase.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    phase.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(phaseArgument), QString::number(robots)});
+    QStringList arguments{QString::fromLatin1(phaseArgument), QString::number(robots)};
+    if (outOfView)
+        arguments.append(QString::fromLatin1(outOfViewArgument));
+    phase.start(QCoreApplication::applicationFilePath(), arguments);
     if (!phase.waitForFinished((measuredSeconds + 300) * 1000))
         return false;
     const QString output = QString::fromLocal8Bit(phase.readAllStandardOutput());
@@ -173,8 +189,8 @@ QString mib(double kib)
 
 int main(int argc, char **argv)
 {
-    if (argc == 3 && qstrcmp(argv[1], phaseArgument) == 0)
-        return runPhase(argc, argv, QByteArray(argv[2]).toInt());
+    if ((argc == 3 || argc == 4) && qstrcmp(argv[1], phaseArgument) == 0)
+        return runPhase(argc, argv, QByteArray(argv[2]).toInt(), argc == 4 && qstrcmp(argv[3], outOfViewArgument) == 0);
     if (qEnvironmentVariableIsEmpty("DISPLAY")) {
         QStringList arguments{QStringLiteral("-a"), QString::fromLocal8Bit(argv[0])};
         return QProcess::execute(QStringLiteral("xvfb-run"), arguments);
@@ -182,7 +198,8 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     Figures idle;
     Figures loaded;
-    if (!measure(0, idle) || !measure(loadedRobots, loaded)) {
+    Figures unseen;
+    if (!measure(0, idle) || !measure(loadedRobots, loaded) || !measure(loadedRobots, unseen, true)) {
         QTextStream(stderr) << "bench_console: a run failed\n";
         return 1;
     }
@@ -197,8 +214,11 @@ int main(int argc, char **argv)
     };
     row(QStringLiteral("no robots"), idle);
     row(QStringLiteral("%1 robots").arg(loadedRobots), loaded);
+    row(QStringLiteral("%1 robots out of view").arg(loadedRobots), unseen);
     table.addNote(QStringLiteral("frame rate ratio %1 (goal at least 0.8)")
                       .arg(bench::formatNumber(idle.fps > 0 ? loaded.fps / idle.fps : 0)));
+    table.addNote(QStringLiteral("with the robots out of view %1: what remains is taking in their streams")
+                      .arg(bench::formatNumber(idle.fps > 0 ? unseen.fps / idle.fps : 0)));
     table.addNote(QStringLiteral("peak memory growth %1 (goal under 200 MB)").arg(mib(loaded.peakKiB - idle.peakKiB)));
     table.addNote(QStringLiteral("growth from the 10th to the 30th second with %1 robots: %2 (goal none)")
                       .arg(loadedRobots)

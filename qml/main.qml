@@ -352,8 +352,11 @@ Window {
             font.pixelSize: 16
             horizontalAlignment: Text.AlignHCenter
             textFormat: Text.StyledText
+            // A selected station that is being removed has given up its model object already.
+            readonly property var selectedStation: mainWindow.currentStationItem
+                                                   ? mainWindow.currentStationItem.station : null
             text: ModeTable.infoText(mainWindow.userInteractionMode, mainWindow.userInteractionSubMode,
-                mainWindow.newMapName, mainWindow.currentStationItem ? mainWindow.currentStationItem.station.id : "")
+                mainWindow.newMapName, selectedStation ? selectedStation.id : "")
         }
     }
 

@@ -2,6 +2,7 @@
 
 #include "GoalPoseContainer.h"
 #include "JobContainer.h"
+#include "MyCom.h"
 #include "NavAreaContainer.h"
 #include "PathNetwork.h"
 #include "PathStatus.h"
@@ -427,6 +428,12 @@ void MyPlant4::takeMasterRobot(const RobotInfo& info)
 
 void MyPlant4::on_smartRobotInfoChanged(QMap<int, RobotInfo> newRobotMap)
 {
+    // The pump hands over the closing of the fleet connection before the documents that arrived with it: a table
+    // applied after the close would open the robots' links again while no fleet server is there.
+    if (MyCom::_impl && MyCom::_impl->connectionStatus() != 2) {
+        qDebug() << "MyPlant4: fleet connection not up, robot table dropped";
+        return;
+    }
     RobotContainer* container = RobotContainer::_impl;
     if (!container) {
         qDebug() << "MyPlant4: no robot list, robot table dropped";

@@ -3,6 +3,7 @@
 // Each flow checks what the simulated fleet received and what the console shows, and leaves a screenshot of each
 // step in the build tree.
 #include "ConsoleStartup.h"
+#include "GoalPoseContainer.h"
 #include "JobContainer.h"
 #include "MapProvider.h"
 #include "MyCom.h"
@@ -12,12 +13,20 @@
 #include "Robot.h"
 #include "RobotContainer.h"
 #include "SimFleet.h"
+#include "Station.h"
+#include "StationsContainer.h"
 
 #include <tiv_korvella_api2_functions.h>
 
+#include <QColor>
 #include <QDir>
 #include <QDirIterator>
+#include <QFont>
 #include <QGuiApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLineF>
+#include <QPointer>
 #include <QProcess>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
@@ -43,7 +52,17 @@ const int simulatedRobots = 3;
 const char quitChildArgument[] = "--quit-child";
 // The main window's normal interaction mode and its scene scale (pixels a metre), as Constants.js has them.
 const int normalMode = 0;
+const int goalPoseSelectionMode = 1;
+const int driveRobotMode = 3;
+const int editPathNetworkMode = 5;
+const int mapManagementMode = 10;
+const int addPathSubMode = 2;
+const int addStationSubMode = 4;
 const double sceneScale = 100;
+// The hall (paths from -4 to 4 m across and -3 to 3 m up) fits into this window beside the toolbars once the map's
+// origin is dragged to `hallCentre`.
+const QSize windowSize(1100, 850);
+const QPoint hallCentre(600, 370);
 
 // The distance within which the console's pose counts as the fleet's: the robots drive on at half a metre a
 // second while the pose travels.
@@ -51,11 +70,10 @@ const double poseTolerance = 0.6;
 // How long a flow waits for the console and the fleet before it fails: an upper bound on a loaded machine, not a
 // speed requirement.
 const int patienceMs = 30000;
-// Hostile arrays: a job list and goal poses of this many elements (the console handles each element with work that
-// grows with the list, so the cap of 10000 would take minutes here), and a map directory beyond the cap.
-const int hugeEntries = 1500;
-const int hugeMapEntries = 30000;
+// Hostile arrays: a job list and goal poses as long as the console takes them, and a map directory beyond that cap.
 const int documentEntryCap = 10000;
+const int hugeEntries = documentEntryCap;
+const int hugeMapEntries = 30000;
 
 // Threads of this process, by name (Linux).
 QStringList threadNames()
@@ -96,9 +114,30 @@ struct Console
     }
 };
 
+// The items named `name` under `root` in the scene, in tree order: the scene, not the object tree, holds what
+// repeaters and views create.
+QList<QQuickItem *> itemsNamed(QQuickItem *root, const QString &name)
+{
+    QList<QQuickItem *> found;
+    if (!root)
+        return found;
+    for (QQuickItem *child : root->childItems()) {
+        if (child->objectName() == name)
+            found.append(child);
+        found.append(itemsNamed(child, name));
+    }
+    return found;
+}
+
+QQuickItem *findIn(QQuickItem *root, const QString &name)
+{
+    const QList<QQuickItem *> found = itemsNamed(root, name);
+    return found.isEmpty() ? nullptr : found.first();
+}
+
 QQuickItem *findItem(QQuickWindow *window, const QString &name)
 {
-    return window ? window->findChild<QQuickItem *>(name) : nullptr;
+    return window ? findIn(window->contentItem(), name) : nullptr;
 }
 
 bool isShown(QQuickItem *item)
@@ -137,6 +176,98 @@ bool connectThroughDialog(QQuickWindow *window, const QString &address)
     return true;
 }
 
+// Presses at `from`, moves there to `to` in small steps as a finger does, and leaves the button held.
+void pressAndMove(QQuickWindow *window, QPoint from, QPoint to)
+{
+    QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, from);
+    const int steps = 10;
+    for (int step = 1; step <= steps; ++step)
+        QTest::mouseMove(window, from + (to - from) * step / steps);
+}
+
+void drag(QQuickWindow *window, QPoint from, QPoint to)
+{
+    pressAndMove(window, from, to);
+    QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, to);
+}
+
+bool clickOn(QQuickWindow *window, QQuickItem *item)
+{
+    if (!isShown(item))
+        return false;
+    QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, centreOf(item));
+    return true;
+}
+
+// Clicks the item `name` inside the item `parentName`, for names that several toolbars use.
+bool clickChild(QQuickWindow *window, const QString &parentName, const QString &name)
+{
+    QQuickItem *parent = findItem(window, parentName);
+    return clickOn(window, findIn(parent, name));
+}
+
+// The window point where the map view shows the map point (x, y), in metres.
+QPoint windowPointOf(QQuickWindow *window, double x, double y)
+{
+    QQuickItem *scene = findItem(window, QStringLiteral("mapScene"));
+    return scene->mapToScene(QPointF(sceneScale * x, -sceneScale * y)).toPoint();
+}
+
+// The shown map item `name` whose model object, held in `modelProperty`, has the id `id`.
+QQuickItem *modelItem(QQuickWindow *window, const QString &name, const char *modelProperty, int id)
+{
+    for (QQuickItem *item : itemsNamed(window->contentItem(), name)) {
+        auto *model = item->property(modelProperty).value<QObject *>();
+        if (model && model->property("id").toInt() == id && item->isVisible())
+            return item;
+    }
+    return nullptr;
+}
+
+QQuickItem *robotItem(QQuickWindow *window, int id)
+{
+    return modelItem(window, QStringLiteral("robot"), "robotData", id);
+}
+
+// Clicks a robot where the map shows it: the robot's position is its item's origin.
+bool clickRobot(QQuickWindow *window, int id)
+{
+    QQuickItem *item = robotItem(window, id);
+    if (!item)
+        return false;
+    QQuickItem *pointer = findIn(item, QStringLiteral("robotPointer"));
+    return pointer && pointer->isEnabled() && clickOn(window, pointer);
+}
+
+int currentRobotId(QQuickWindow *window)
+{
+    auto *item = window->property("currentRobotItem").value<QQuickItem *>();
+    auto *robot = item ? item->property("robotData").value<QObject *>() : nullptr;
+    return robot ? robot->property("id").toInt() : -1;
+}
+
+QString textOf(QQuickItem *item)
+{
+    return item ? item->property("text").toString() : QString();
+}
+
+// The line item of the path network that joins nodes at these two map points (metres), in either direction.
+QQuickItem *lineBetween(QQuickWindow *window, QPointF a, QPointF b)
+{
+    const double tolerance = 0.02;
+    const auto near = [&](QObject *node, QPointF point) {
+        const QPointF position = node ? node->property("position").toPointF() : QPointF(1e9, 1e9);
+        return std::hypot(position.x() - point.x(), position.y() - point.y()) < tolerance;
+    };
+    for (QQuickItem *line : itemsNamed(window->contentItem(), QStringLiteral("line"))) {
+        auto *n0 = line->property("n0").value<QObject *>();
+        auto *n1 = line->property("n1").value<QObject *>();
+        if ((near(n0, a) && near(n1, b)) || (near(n0, b) && near(n1, a)))
+            return line;
+    }
+    return nullptr;
+}
+
 Robot *consoleRobot(int id)
 {
     return RobotContainer::_impl ? RobotContainer::_impl->findRobot(id) : nullptr;
@@ -155,7 +286,7 @@ bool consoleShowsPose(const SimRobot &simRobot)
 QList<QQuickItem *> robotItems(QQuickWindow *window)
 {
     QList<QQuickItem *> items;
-    for (QQuickItem *item : window->findChildren<QQuickItem *>(QStringLiteral("robot"))) {
+    for (QQuickItem *item : itemsNamed(window->contentItem(), QStringLiteral("robot"))) {
         if (item->isVisible())
             items.append(item);
     }
@@ -219,6 +350,13 @@ void tst_Console::initTestCase()
     QVERIFY(m_console.window);
     QVERIFY(QTest::qWaitForWindowExposed(m_console.window));
     QCOMPARE(interactionMode(m_console.window), normalMode);
+    // The operator widens the window, so that the whole hall fits beside the toolbars.
+    m_console.window->resize(windowSize);
+    TRY_COMPARE(m_console.window->size(), windowSize);
+    // Until a fleet server sends a map, the map view asks for no map image.
+    QQuickItem *mapImage = findItem(m_console.window, QStringLiteral("mapImage"));
+    QVERIFY(mapImage);
+    QVERIFY(mapImage->property("source").toUrl().isEmpty());
     screenshot(QStringLiteral("00-started"));
 }
 
@@ -282,51 +420,104 @@ void tst_Console::robotsAppearOnTheMap()
         QCOMPARE(item->x(), sceneScale * robot->pose()->x());
         QCOMPARE(item->y(), -sceneScale * robot->pose()->y());
     }
+    // The operator drags the hall into view: the map follows the pointer, from a spot where nothing lies.
+    const QPoint pressPoint(480, 400);
+    drag(window, pressPoint, hallCentre + pressPoint);
+    QQuickItem *mapView = window->property("mapItem").value<QQuickItem *>();
+    QVERIFY(mapView);
+    QCOMPARE(mapView->property("xtrans").toInt(), hallCentre.x());
+    QCOMPARE(mapView->property("ytrans").toInt(), hallCentre.y());
+    QCOMPARE(windowPointOf(window, 0, 0), hallCentre);
+    for (int id = 1; id <= simulatedRobots; ++id)
+        QVERIFY(window->contentItem()->contains(robotItem(window, id)->mapToScene(QPointF(0, 0))));
     screenshot(QStringLiteral("02-robots-on-map"));
 }
 
 void tst_Console::selectRobotAndDriveByHand()
 {
-    // The robot model's drive commands, as the drive pad will give them: the robot leaves its path and turns on
-    // the spot in the simulation, and stands once stopped.
-    Robot *robot = consoleRobot(2);
+    QQuickWindow *window = m_console.window;
     SimRobot *simRobot = m_fleet->robot(2);
-    QVERIFY(robot);
     QSignalSpy velocities(simRobot->peer(), &tivtest::RobotPeer::velocityReceived);
+
+    // A click on the robot selects it and opens its toolbar.
+    QVERIFY(clickRobot(window, 2));
+    TRY_COMPARE(currentRobotId(window), 2);
+    TRY_VERIFY(isShown(findItem(window, QStringLiteral("robotToolBar"))));
+    QCOMPARE(textOf(findItem(window, QStringLiteral("robotName"))), QStringLiteral("Robot 2"));
+    screenshot(QStringLiteral("02c-robot-selected"));
+
+    // The drive button opens the driving pad; a drag to the left in its main area turns the robot
+    // counter-clockwise on the spot: 300 pixels less the 60-pixel dead zone, of an area 800 wide, at 1 rad/s.
+    QVERIFY(clickItem(window, QStringLiteral("driveButton")));
+    TRY_COMPARE(interactionMode(window), driveRobotMode);
+    QQuickItem *driveArea = findItem(window, QStringLiteral("driveArea"));
+    TRY_VERIFY(isShown(driveArea));
+    QCOMPARE(driveArea->width(), 800.0);
+    const float expectedOmega = 2.0f * (300 - 60) / 800;
     const double headingBefore = simRobot->pose().phi;
-    robot->setVelocity(0, 0, 1.0f);
-    QVERIFY(velocities.wait(patienceMs));
-    QCOMPARE(velocities.last().at(2).toFloat(), 1.0f);
-    TRY_COMPARE(simRobot->motion(), SimRobot::Motion::Manual);
-    TRY_VERIFY(std::abs(std::remainder(simRobot->pose().phi - headingBefore, 2 * M_PI)) > 0.5);
-    robot->stop();
-    QVERIFY(velocities.wait(patienceMs));
+    const QPoint start = centreOf(driveArea) + QPoint(150, 50);
+    velocities.clear();
+    pressAndMove(window, start, start - QPoint(300, 0));
+    TRY_VERIFY(!velocities.isEmpty() && qFuzzyCompare(velocities.last().at(2).toFloat(), expectedOmega));
     QCOMPARE(velocities.last().at(0).toFloat(), 0.0f);
     QCOMPARE(velocities.last().at(1).toFloat(), 0.0f);
-    QCOMPARE(velocities.last().at(2).toFloat(), 0.0f);
+    TRY_COMPARE(simRobot->motion(), SimRobot::Motion::Manual);
+    TRY_VERIFY(std::abs(std::remainder(simRobot->pose().phi - headingBefore, 2 * M_PI)) > 0.5);
+    screenshot(QStringLiteral("02d-driving-by-hand"));
+
+    // Lifting the finger stops the robot: zeros reach it and it stands where the console shows it.
+    QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, start - QPoint(300, 0));
+    TRY_VERIFY(!velocities.isEmpty() && velocities.last().at(2).toFloat() == 0.0f);
+    QCOMPARE(velocities.last().at(0).toFloat(), 0.0f);
+    QCOMPARE(velocities.last().at(1).toFloat(), 0.0f);
+    const double headingStopped = simRobot->pose().phi;
     TRY_VERIFY(consoleShowsPose(*simRobot));
-    QSKIP("The robot turned through the robot model; selecting it and the drive pad need Robot.qml, RobotToolBar.qml "
-          "and DriveRobotVis.qml, not built in this branch");
+    QVERIFY(std::abs(std::remainder(simRobot->pose().phi - headingStopped, 2 * M_PI)) < 0.1);
+
+    // The drive button again leaves the pad; the robot stays selected.
+    QVERIFY(clickItem(window, QStringLiteral("driveButton")));
+    TRY_COMPARE(interactionMode(window), normalMode);
+    QVERIFY(!isShown(findItem(window, QStringLiteral("driveRobotVis"))));
+    QCOMPARE(currentRobotId(window), 2);
 }
 
 void tst_Console::sendRobotToGoalPose()
 {
-    // The fleet command the goal-pose selection will send: the robot drives there, the job list shows the job while
-    // it runs, and the robot's job text follows the fleet server's answers.
+    QQuickWindow *window = m_console.window;
     Robot *robot = consoleRobot(1);
     QVERIFY(robot);
     const auto goal = m_fleet->layout().goalPoses().value(3);
-    MyPlant4::_impl->gotoPosition(1, 3);
+    QSignalSpy commands(m_fleet.get(), &SimFleet::commandHandled);
+
+    // Select robot 1, start choosing its target, pick goal pose 3 and accept.
+    QVERIFY(clickRobot(window, 1));
+    TRY_COMPARE(currentRobotId(window), 1);
+    QVERIFY(clickItem(window, QStringLiteral("goToPoseButton")));
+    TRY_COMPARE(interactionMode(window), goalPoseSelectionMode);
+    TRY_VERIFY(isShown(findItem(window, QStringLiteral("acceptButton"))));
+    QVERIFY(!isShown(findItem(window, QStringLiteral("cancelButton"))));
+    QQuickItem *goalItem = modelItem(window, QStringLiteral("goalPose"), "goalPose", 3);
+    QVERIFY(goalItem);
+    QCOMPARE(centreOf(goalItem), windowPointOf(window, goal.x, goal.y));
+    QVERIFY(clickOn(window, goalItem));
+    TRY_COMPARE(window->property("currentGoalPoseItem").value<QQuickItem *>(), goalItem);
+    QVERIFY(isShown(findIn(goalItem, QStringLiteral("selectionMark"))));
+    screenshot(QStringLiteral("02e-goal-pose-chosen"));
+    QVERIFY(clickItem(window, QStringLiteral("acceptButton")));
+    TRY_COMPARE(interactionMode(window), normalMode);
+
+    // At the fleet: the go-to command for the pair; the robot drives there while the job list shows the job, and
+    // the robot's job text follows the fleet server's answers.
+    TRY_VERIFY(!commands.isEmpty());
+    QCOMPARE(commands.first().at(0).toString(), QStringLiteral("GotoPosition 1 3"));
     TRY_COMPARE(robot->jobStateMessage(), QStringLiteral("Running"));
     TRY_COMPARE(JobContainer::_impl->count(), 1);
     TRY_COMPARE(m_fleet->robot(1)->motion(), SimRobot::Motion::Idle);
     TRY_COMPARE(robot->jobStateMessage(), QStringLiteral("Finished"));
     TRY_COMPARE(JobContainer::_impl->count(), 0);
     TRY_VERIFY(std::hypot(robot->pose()->x() - goal.x, robot->pose()->y() - goal.y) < 1e-6);
-    QVERIFY(m_fleet->server()->commands().contains(QStringLiteral("GotoPosition 1 3")));
-    screenshot(QStringLiteral("02b-robot-at-goal"));
-    QSKIP("The robot reached the goal through the fleet command; choosing robot and goal pose needs Robot.qml, "
-          "RobotToolBar.qml and GoalPose.qml, not built in this branch");
+    TRY_COMPARE(robotItem(window, 1)->mapToScene(QPointF(0, 0)).toPoint(), windowPointOf(window, goal.x, goal.y));
+    screenshot(QStringLiteral("02f-robot-at-goal"));
 }
 
 void tst_Console::editPathNetworkAndAccept()
@@ -337,14 +528,25 @@ void tst_Console::editPathNetworkAndAccept()
     QSignalSpy applied(m_fleet.get(), &SimFleet::pathNetworkApplied);
     QSignalSpy commands(m_fleet.get(), &SimFleet::commandHandled);
 
+    // A new path across the hall's middle: two clicks in the add-path tool, then its finish button.
+    const QPointF from(-2, 0);
+    const QPointF to(2, 0);
     QVERIFY(clickItem(window, QStringLiteral("editPathNetworkButton")));
-    TRY_VERIFY(isShown(findItem(window, QStringLiteral("acceptButton"))));
-    screenshot(QStringLiteral("03-path-editor"));
+    TRY_COMPARE(interactionMode(window), editPathNetworkMode);
+    QVERIFY(clickChild(window, QStringLiteral("editPathToolbar"), QStringLiteral("addPathButton")));
+    TRY_COMPARE(window->property("userInteractionSubMode").toInt(), addPathSubMode);
+    QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, windowPointOf(window, from.x(), from.y()));
+    QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, windowPointOf(window, to.x(), to.y()));
+    TRY_COMPARE(PathNetwork::_impl->newPathCount(), 2);
+    TRY_VERIFY(isShown(lineBetween(window, from, to)));
+    screenshot(QStringLiteral("03-path-drawn"));
+    QVERIFY(clickItem(window, QStringLiteral("finishButton")));
+    TRY_COMPARE(PathNetwork::_impl->network().size(), pathsBefore.size() + 1);
     QVERIFY(clickItem(window, QStringLiteral("acceptButton")));
     TRY_COMPARE(interactionMode(window), normalMode);
 
-    // The fleet received the network, the goal poses and the stations as they were, applied them and broadcast
-    // them again; the console still shows the same network.
+    // The fleet received the network with the new path, and the goal poses and stations as they were; it applied
+    // them and broadcast them again, and the console shows the fleet's network.
     QVERIFY(applied.count() > 0 || applied.wait(patienceMs));
     TRY_VERIFY(commands.count() >= 2);
     QStringList received;
@@ -352,15 +554,19 @@ void tst_Console::editPathNetworkAndAccept()
         received.append(arguments.at(0).toString().section(QLatin1Char(' '), 0, 0));
     QVERIFY(received.contains(QStringLiteral("ReplacePositions")));
     QVERIFY(received.contains(QStringLiteral("ReplaceStations")));
-    const auto edited = m_fleet->server()->editedPathNetworks();
-    QCOMPARE(edited.size(), 1);
-    QCOMPARE(m_fleet->layout().paths(), pathsBefore);
+    QCOMPARE(m_fleet->server()->editedPathNetworks().size(), 1);
+    const auto pathsAfter = m_fleet->layout().paths();
+    QCOMPARE(pathsAfter.size(), pathsBefore.size() + 1);
+    QCOMPARE(pathsAfter.mid(0, pathsBefore.size()), pathsBefore);
+    const QVector<QPointF> added = pathsAfter.last();
+    QCOMPARE(added.size(), 2);
+    QVERIFY2(QLineF(added.first(), from).length() < 0.02, qPrintable(QString::number(added.first().x())));
+    QVERIFY2(QLineF(added.last(), to).length() < 0.02, qPrintable(QString::number(added.last().x())));
     QCOMPARE(m_fleet->layout().goalPoses().size(), 4);
     QCOMPARE(m_fleet->layout().stations().size(), 1);
-    QCOMPARE(PathNetwork::_impl->network().size(), 4);
+    TRY_COMPARE(PathNetwork::_impl->network().size(), pathsAfter.size());
+    TRY_VERIFY(isShown(lineBetween(window, added.first(), added.last())));
     screenshot(QStringLiteral("04-path-network-accepted"));
-    QSKIP("Accept ran unchanged; drawing a path needs PathNetworkVis.qml, PathNode.qml and EditPathToolbar.qml, "
-          "not built in this branch");
 }
 
 void tst_Console::addStationAndCancel()
@@ -368,11 +574,33 @@ void tst_Console::addStationAndCancel()
     QQuickWindow *window = m_console.window;
     QSignalSpy commands(m_fleet.get(), &SimFleet::commandHandled);
     const int networksBefore = m_fleet->server()->editedPathNetworks().size();
+    QCOMPARE(StationsContainer::_impl->count(), 1);
 
+    // A station placed with the add-station tool, then selected with the pointer: its toolbar shows it.
     QVERIFY(clickItem(window, QStringLiteral("editPathNetworkButton")));
-    TRY_VERIFY(isShown(findItem(window, QStringLiteral("cancelButton"))));
+    TRY_COMPARE(interactionMode(window), editPathNetworkMode);
+    QVERIFY(clickChild(window, QStringLiteral("editPathToolbar"), QStringLiteral("addStationButton")));
+    TRY_COMPARE(window->property("userInteractionSubMode").toInt(), addStationSubMode);
+    QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, windowPointOf(window, -2, -1.5));
+    TRY_COMPARE(StationsContainer::_impl->count(), 2);
+    const int newId = 2;
+    Station *station = StationsContainer::_impl->findStation(newId);
+    QVERIFY(station);
+    QVERIFY(std::hypot(station->pose()->x() + 2, station->pose()->y() + 1.5) < 0.02);
+    TRY_VERIFY(modelItem(window, QStringLiteral("station"), "station", newId));
+    QVERIFY(clickChild(window, QStringLiteral("editPathToolbar"), QStringLiteral("pointerButton")));
+    QVERIFY(clickOn(window, modelItem(window, QStringLiteral("station"), "station", newId)));
+    TRY_VERIFY(isShown(findItem(window, QStringLiteral("stationToolBar"))));
+    QQuickItem *title = findIn(findItem(window, QStringLiteral("stationToolBar")), QStringLiteral("title"));
+    QCOMPARE(textOf(title), QStringLiteral("Station 2"));
+    screenshot(QStringLiteral("05-station-added"));
+
+    // Cancel drops the station; the fleet's one station stays on the map.
     QVERIFY(clickItem(window, QStringLiteral("cancelButton")));
     TRY_COMPARE(interactionMode(window), normalMode);
+    QCOMPARE(StationsContainer::_impl->count(), 1);
+    TRY_VERIFY(!modelItem(window, QStringLiteral("station"), "station", newId));
+    QVERIFY(modelItem(window, QStringLiteral("station"), "station", 1));
 
     // Cancel sends nothing: the fleet link keeps the order of what it sends, so anything sent on cancel would
     // arrive before a command sent after it.
@@ -380,54 +608,123 @@ void tst_Console::addStationAndCancel()
     TRY_COMPARE(commands.count(), 1);
     QCOMPARE(commands.first().at(0).toString(), QStringLiteral("ClearError 1"));
     QCOMPARE(m_fleet->server()->editedPathNetworks().size(), networksBefore);
-    screenshot(QStringLiteral("05-station-editor-cancelled"));
-    QSKIP("Cancel ran without an edit; adding a station needs StationToolBar.qml, Station.qml and the add-station "
-          "tool of EditPathToolbar.qml, not built in this branch");
+    QCOMPARE(m_fleet->layout().stations().size(), 1);
+    screenshot(QStringLiteral("05b-station-editor-cancelled"));
 }
 
 void tst_Console::switchDefaultMap()
 {
     QQuickWindow *window = m_console.window;
     TRY_COMPARE(MyPlant4::_impl->mapList().toStringList(), m_fleet->mapNames());
-    QCOMPARE(MyPlant4::_impl->mapName(MyPlant4::_impl->defaultMapIndex()), m_fleet->defaultMap());
-    QCOMPARE(MyPlant4::_impl->mapPreviews().size(), m_fleet->mapNames().size());
+    QCOMPARE(m_fleet->mapNames(), (QStringList{QStringLiteral("Hall"), QStringLiteral("Hall_2")}));
+    QCOMPARE(MyPlant4::_impl->mapName(MyPlant4::_impl->defaultMapIndex()), QStringLiteral("Hall"));
+    QSignalSpy requests(m_fleet->server(), &tivtest::FleetServerPeer::mapDirectoryRequestReceived);
 
     QVERIFY(clickItem(window, QStringLiteral("mapManagementButton")));
-    TRY_VERIFY(isShown(findItem(window, QStringLiteral("acceptButton"))));
+    TRY_COMPARE(interactionMode(window), mapManagementMode);
+    QQuickItem *mapList = findItem(window, QStringLiteral("mapList"));
+    TRY_VERIFY(isShown(mapList));
+    // Both maps with their previews; the default map is current, so it can be neither set nor deleted.
+    const auto entryNamed = [&](const QString &name) -> QQuickItem * {
+        for (QQuickItem *entry : itemsNamed(mapList, QStringLiteral("mapEntry"))) {
+            if (entry->isVisible() && textOf(findIn(entry, QStringLiteral("mapName"))) == name)
+                return entry;
+        }
+        return nullptr;
+    };
+    TRY_VERIFY(entryNamed(QStringLiteral("Hall")) && entryNamed(QStringLiteral("Hall_2")));
+    for (const QString &name : m_fleet->mapNames()) {
+        QQuickItem *preview = findIn(entryNamed(name), QStringLiteral("preview"));
+        TRY_COMPARE(preview->property("status").toInt(), 1); // Image.Ready
+    }
+    QVERIFY(!findItem(window, QStringLiteral("setDefaultButton"))->isEnabled());
     screenshot(QStringLiteral("06-map-management"));
+
+    // Choose Hall_2 and confirm: the fleet gets the request and makes it the default map.
+    QVERIFY(clickOn(window, entryNamed(QStringLiteral("Hall_2"))));
+    TRY_VERIFY(findItem(window, QStringLiteral("setDefaultButton"))->isEnabled());
+    QVERIFY(clickItem(window, QStringLiteral("setDefaultButton")));
+    TRY_VERIFY(isShown(findItem(window, QStringLiteral("acceptImage"))));
+    screenshot(QStringLiteral("06b-confirm-default-map"));
+    QVERIFY(clickItem(window, QStringLiteral("acceptImage")));
+    QVERIFY(requests.count() > 0 || requests.wait(patienceMs));
+    QCOMPARE(QJsonDocument::fromJson(requests.first().at(0).toByteArray()),
+             QJsonDocument::fromJson(R"({"command": "SetDefaultMap", "mapname": "Hall_2"})"));
+    QCOMPARE(m_fleet->defaultMap(), QStringLiteral("Hall_2"));
+
+    // The fleet's new map directory: the console shows Hall_2 as the default map, bold and red.
+    TRY_COMPARE(MyPlant4::_impl->defaultMapIndex(), 1);
+    TRY_VERIFY(entryNamed(QStringLiteral("Hall_2")) && entryNamed(QStringLiteral("Hall_2"))->property("isDefault").toBool());
+    QQuickItem *name = findIn(entryNamed(QStringLiteral("Hall_2")), QStringLiteral("mapName"));
+    QCOMPARE(name->property("color").value<QColor>(), QColor(Qt::red));
+    QVERIFY(name->property("font").value<QFont>().bold());
+    QVERIFY(!entryNamed(QStringLiteral("Hall"))->property("isDefault").toBool());
+    TRY_VERIFY(!findItem(window, QStringLiteral("setDefaultButton"))->isEnabled());
+    screenshot(QStringLiteral("06c-default-map-switched"));
+
     QVERIFY(clickItem(window, QStringLiteral("acceptButton")));
     TRY_COMPARE(interactionMode(window), normalMode);
-    QSKIP("The map list arrived with its previews; choosing the default map needs the list of MapManagement.qml, "
-          "not built in this branch");
+    QVERIFY(!isShown(mapList));
 }
 
 void tst_Console::downloadRobotLog()
 {
-    // The robot model's log actions, as the log-download screen will call them.
-    Robot *robot = consoleRobot(1);
-    QVERIFY(robot);
-    QSignalSpy logList(robot, &Robot::logListChanged);
-    QSignalSpy status(robot, &Robot::downloadLogStatusChanged);
-    robot->getLogList();
-    QVERIFY(logList.wait(patienceMs));
-    const QVariantList logs = logList.last().at(0).toList();
-    QCOMPARE(logs.size(), 2);
-    const QString name = logs.first().toMap().value(QStringLiteral("NAME")).toString();
-
-    robot->downloadLog(QStringLiteral("slave"), name);
-    TRY_VERIFY(!status.isEmpty() && status.last().at(0).toMap().contains(QStringLiteral("FILENAME")));
-    const QString fileName = status.last().at(0).toMap().value(QStringLiteral("FILENAME")).toString();
+    QQuickWindow *window = m_console.window;
     const QString downloads = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
     QVERIFY2(downloads.startsWith(m_home), qPrintable(downloads));
+
+    // The robot list, robot 1's entry, its lamp: the log manager opens and lists the robot's logs.
+    QVERIFY(clickItem(window, QStringLiteral("robotListButton")));
+    QQuickItem *robotList = findItem(window, QStringLiteral("robotListView"));
+    TRY_VERIFY(isShown(robotList));
+    QQuickItem *lamp = nullptr;
+    TRY_VERIFY([&] {
+        for (QQuickItem *entry : itemsNamed(robotList, QStringLiteral("robotEntry"))) {
+            if (textOf(findIn(entry, QStringLiteral("title"))) == QStringLiteral("ID: 1"))
+                lamp = findIn(entry, QStringLiteral("lamp"));
+        }
+        return isShown(lamp);
+    }());
+    QVERIFY(clickOn(window, lamp));
+    QPointer<QQuickItem> logManager = findItem(window, QStringLiteral("logManager"));
+    TRY_VERIFY(isShown(logManager));
+    const auto logEntries = [&] {
+        QList<QQuickItem *> entries;
+        for (QQuickItem *entry : itemsNamed(logManager, QStringLiteral("logEntry"))) {
+            if (entry->isVisible())
+                entries.append(entry);
+        }
+        return entries;
+    };
+    TRY_COMPARE(logEntries().size(), 2);
+    screenshot(QStringLiteral("06d-log-manager"));
+
+    // Download the first log: the panel reports where it was saved, and the file holds the robot's archive.
+    QQuickItem *first = logEntries().first();
+    const QString shownName = textOf(findIn(first, QStringLiteral("logName")));
+    const QString name = shownName.section(QLatin1Char(' '), 0, 0).remove(QLatin1Char('*'));
+    QVERIFY2(!name.isEmpty(), qPrintable(shownName));
+    QVERIFY(clickOn(window, findIn(first, QStringLiteral("downloadButton"))));
+    QQuickItem *progressText = findIn(logManager, QStringLiteral("progressText"));
+    TRY_COMPARE(textOf(progressText), QStringLiteral("Log downloaded to"));
+    QQuickItem *showButton = findIn(logManager, QStringLiteral("showButton"));
+    TRY_VERIFY(isShown(showButton));
+    const QString fileName = textOf(showButton);
     QCOMPARE(QFileInfo(fileName).absoluteFilePath(), QDir(downloads).absoluteFilePath(name + QStringLiteral(".zip")));
     QFile file(fileName);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), SimRobot::logArchive(1, name));
-    // At the robot: the list, the compression and three parts were asked for.
+    // At the robot: the list, the compression of that log and its three parts were asked for.
     const auto requests = m_fleet->robot(1)->peer()->logRequests();
     QCOMPARE(requests.size(), 5);
-    QSKIP("The log arrived in the download folder through the robot model; the log-download screen is not built in "
-          "this branch");
+    QCOMPARE(QJsonDocument::fromJson(requests.at(1).json).object().value(QStringLiteral("NAME")).toString(), name);
+    screenshot(QStringLiteral("06e-log-downloaded"));
+
+    // Done closes the log manager; the list button hides the list again.
+    QVERIFY(clickOn(window, findIn(logManager, QStringLiteral("doneButton"))));
+    TRY_VERIFY(logManager.isNull());
+    QVERIFY(clickItem(window, QStringLiteral("robotListButton")));
+    TRY_VERIFY(!isShown(robotList));
 }
 
 void tst_Console::robotDisappearsAndReturns()
@@ -489,6 +786,8 @@ void tst_Console::hostileDocuments()
     m_fleet->publishMalformedDocuments();
     m_fleet->publishHugeArrays(hugeEntries, hugeMapEntries);
     TRY_COMPARE(JobContainer::_impl->count(), hugeEntries);
+    TRY_COMPARE(GoalPoseContainer::_impl->count(), hugeEntries);
+    TRY_COMPARE(itemsNamed(m_console.window->contentItem(), QStringLiteral("goalPose")).size(), hugeEntries);
     TRY_VERIFY(MyPlant4::_impl->mapList().toStringList().size() > 2);
     QVERIFY(MyPlant4::_impl->mapList().toStringList().size() <= documentEntryCap);
     QVERIFY(MyPlant4::_impl->mapPreviews().isEmpty());

@@ -1,6 +1,7 @@
 #include "apptest_fleet.h"
 #include "apptest_images.h"
 
+#include "MyCom.h"
 #include "Robot.h"
 
 #include <QtTest>
@@ -52,6 +53,7 @@ private slots:
     void sameIdTwiceTheLaterWins();
     void atMost1000RobotsApplied();
     void unparsableTableRemovesNothingAndEmptyTableRemovesAll();
+    void tableHandedOverAfterTheCloseOpensNoLink();
 
     void slamWaitsForItsRobot();
     void amclWhileAmclChangesNothing();
@@ -202,6 +204,32 @@ void TestFleetEvents::unparsableTableRemovesNothingAndEmptyTableRemovesAll()
     QCOMPARE(robotIds(), (QList<int>{1, 2}));
     QVERIFY(applyTable("{\"DATA\": []}"));
     QCOMPARE(robotIds(), QList<int>());
+}
+
+void TestFleetEvents::tableHandedOverAfterTheCloseOpensNoLink()
+{
+    QVERIFY(applyTable(table({entry(1)})));
+    QCOMPARE(robots().findRobot(1)->address(), QStringLiteral("127.0.0.1:30001"));
+
+    // One pump that holds both the closing of the fleet connection and a table that came before it: the pump
+    // hands over the close first.
+    MyCom::_impl->connectionClosedEvent();
+    QCOMPARE(MyCom::_impl->connectionStatus(), 0);
+    const QString closedAddress = robots().findRobot(1)->address();
+    QVERIFY(closedAddress != QStringLiteral("127.0.0.1:30001"));
+    const QByteArray late = table({entry(1), entry(2)});
+    plant().smartrobotinfoEvent(late.constData(), late.size());
+    QCoreApplication::processEvents();
+    const QList<int> idsAfterLateTable = robotIds();
+    const QString addressAfterLateTable = robots().findRobot(1)->address();
+    MyCom::_impl->connectedEvent();
+    QCOMPARE(idsAfterLateTable, QList<int>{1});
+    QCOMPARE(addressAfterLateTable, closedAddress);
+
+    // The connection itself still stood: once it counts as up again, tables apply.
+    QVERIFY(applyTable(late));
+    QCOMPARE(robotIds(), (QList<int>{1, 2}));
+    QCOMPARE(robots().findRobot(1)->address(), QStringLiteral("127.0.0.1:30001"));
 }
 
 void TestFleetEvents::slamWaitsForItsRobot()
