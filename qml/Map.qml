@@ -118,54 +118,14 @@ Item {
         }
     }
 
-    // Makes the items of one container when its count changes. A document of n goal poses or stations raises n
-    // count changes in a row, and each pass walks the whole container: the first change of a turn of the event
-    // loop is served at once (an operator's addition shows at once), the ones that follow it by one more pass at
-    // the end of that turn, so that a whole document costs two passes instead of n.
-    component ItemMaker: QtObject {
-        property var create: null
-        property Item layer: null
-        property bool passRanThisTurn: false
-        property bool passOwed: false
-
-        function countChanged() {
-            if (passRanThisTurn) {
-                passOwed = true
-                return
-            }
-            create(layer)
-            passRanThisTurn = true
-            Qt.callLater(endOfTurn)
-        }
-        function endOfTurn() {
-            passRanThisTurn = false
-            if (passOwed) {
-                passOwed = false
-                create(layer)
-            }
-        }
-    }
-
-    ItemMaker {
-        id: goalPoseItemMaker
-        create: CreateMapObjects.createPoses
-        layer: posesVis
-    }
-
-    ItemMaker {
-        id: stationItemMaker
-        create: CreateMapObjects.createStations
-        layer: stationsVis
-    }
-
     Connections {
         target: GoalPoseContainer
-        function onCountChanged() { goalPoseItemMaker.countChanged() }
+        function onCountChanged() { CreateMapObjects.createPoses(posesVis) }
     }
 
     Connections {
         target: StationsContainer
-        function onCountChanged() { stationItemMaker.countChanged() }
+        function onCountChanged() { CreateMapObjects.createStations(stationsVis) }
     }
 
     MouseArea {

@@ -69,7 +69,7 @@ void GoalPoseContainer::removeGoalPose(int id)
 {
     delete m_goalPoses.take(id);
     emit poseRemoved(id);
-    emit countChanged(count());
+    emitCountChanged();
 }
 
 void GoalPoseContainer::addNewGoalPose(double x, double y)
@@ -77,7 +77,7 @@ void GoalPoseContainer::addNewGoalPose(double x, double y)
     auto* goalPose = new GoalPose(findFirstFreeId());
     goalPose->setPose(x, y, 0);
     m_goalPoses.insert(goalPose->id(), goalPose);
-    emit countChanged(count());
+    emitCountChanged();
 }
 
 void GoalPoseContainer::rejectChanges()
@@ -156,6 +156,8 @@ void GoalPoseContainer::load(const QByteArray& data)
         return;
     }
 
+    const int countBefore = count();
+    m_applyingDocument = true;
     QList<int> removedIds;
     for (GoalPose* goalPose : qAsConst(m_goalPoses)) {
         const GoalPose* update = parsed.value(goalPose->id(), nullptr);
@@ -176,6 +178,9 @@ void GoalPoseContainer::load(const QByteArray& data)
     }
     for (int id : qAsConst(removedIds))
         removeGoalPose(id);
+    m_applyingDocument = false;
+    if (!removedIds.isEmpty() || count() != countBefore)
+        emit countChanged(count());
     qDeleteAll(parsed);
 }
 
@@ -204,5 +209,11 @@ int GoalPoseContainer::findFirstFreeId() const
 void GoalPoseContainer::addGoalPose(GoalPose* goalPose)
 {
     m_goalPoses.insert(goalPose->id(), goalPose);
-    emit countChanged(count());
+    emitCountChanged();
+}
+
+void GoalPoseContainer::emitCountChanged()
+{
+    if (!m_applyingDocument)
+        emit countChanged(count());
 }

@@ -41,11 +41,15 @@ signals:
     void poseRemoved(int id);
 
 private:
+    void emitCountChanged();
     QString replacePositionsCommand() const;
     QMap<int, GoalPose*> parse(const QJsonDocument& document) const;
 
     QMap<int, GoalPose*> m_goalPoses;
     QByteArray m_document;
+    // While a document is applied its additions and removals raise one count change at the end, not one each:
+    // the map walks the whole container on every count change.
+    bool m_applyingDocument = false;
     // Set by a reject so that the next load applies the remembered document even though its bytes are known.
     bool m_reapplyDocument = false;
 };

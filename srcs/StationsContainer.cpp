@@ -47,7 +47,7 @@ QVariantList StationsContainer::stations() const
 void StationsContainer::removeStation(int id)
 {
     delete m_stations.take(id);
-    emit countChanged(count());
+    emitCountChanged();
 }
 
 void StationsContainer::addNewStation(double x, double y)
@@ -55,7 +55,7 @@ void StationsContainer::addNewStation(double x, double y)
     auto* station = new Station(findFirstFreeId());
     station->setPose(x, y, 0);
     m_stations.insert(station->id(), station);
-    emit countChanged(count());
+    emitCountChanged();
 }
 
 void StationsContainer::rejectChanges()
@@ -151,6 +151,8 @@ void StationsContainer::load(const QByteArray& data)
         return;
     }
 
+    const int countBefore = count();
+    m_applyingDocument = true;
     QList<int> removedIds;
     for (Station* station : qAsConst(m_stations)) {
         const Station* source = parsed.value(station->id(), nullptr);
@@ -169,6 +171,9 @@ void StationsContainer::load(const QByteArray& data)
     }
     for (int id : qAsConst(removedIds))
         removeStation(id);
+    m_applyingDocument = false;
+    if (!removedIds.isEmpty() || count() != countBefore)
+        emit countChanged(count());
     qDeleteAll(parsed);
 }
 
@@ -200,7 +205,7 @@ void StationsContainer::addStation(Station* station)
 {
     qDebug() << "StationsContainer::addStation " << station->id();
     m_stations.insert(station->id(), station);
-    emit countChanged(count());
+    emitCountChanged();
 }
 
 void StationsContainer::on_poseRemoved(int id)
@@ -209,4 +214,10 @@ void StationsContainer::on_poseRemoved(int id)
         if (station->dockingPoseId() == id)
             station->setDockingPoseId(-1);
     }
+}
+
+void StationsContainer::emitCountChanged()
+{
+    if (!m_applyingDocument)
+        emit countChanged(count());
 }

@@ -44,6 +44,7 @@ private slots:
     void on_poseRemoved(int id);
 
 private:
+    void emitCountChanged();
     QString replaceStationsCommand() const;
     QMap<int, Station*> parse(const QJsonDocument& document) const;
     /// Gives `station` every field of `source`.
@@ -51,6 +52,9 @@ private:
 
     QMap<int, Station*> m_stations;
     QByteArray m_document;
+    // While a document is applied its additions and removals raise one count change at the end, not one each:
+    // the map walks the whole container on every count change.
+    bool m_applyingDocument = false;
     // Set by a reject so that the next load applies the remembered document even though its bytes are known.
     bool m_reapplyDocument = false;
 };

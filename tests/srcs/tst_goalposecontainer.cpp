@@ -53,6 +53,8 @@ private slots:
     void hugeDocumentIsCapped();
     void firstFreeIdAndSearchRadius();
     void removingAnAbsentIdStillNotifies();
+    void documentRaisesOneCountChange_data();
+    void documentRaisesOneCountChange();
 
 };
 
@@ -279,3 +281,32 @@ void TestGoalPoseContainer::removingAnAbsentIdStillNotifies()
 QTEST_GUILESS_MAIN(TestGoalPoseContainer)
 #include "tst_goalposecontainer.moc"
 #include "moc_layouttest_fleet.cpp"
+
+void TestGoalPoseContainer::documentRaisesOneCountChange_data()
+{
+    QTest::addColumn<QByteArray>("document");
+    QTest::addColumn<QList<int>>("counts");
+    QTest::newRow("two added, one removed") << QByteArray(R"({"DATA":[
+        {"id":1},{"id":2},{"id":3},{"id":4}]})") << QList<int>{4};
+    QTest::newRow("one removed, one added") << QByteArray(R"({"DATA":[
+        {"id":1},{"id":2},{"id":6}]})") << QList<int>{3};
+    QTest::newRow("all removed") << QByteArray(R"({"DATA":[]})") << QList<int>{0};
+    QTest::newRow("moves only") << QByteArray(R"({"DATA":[
+        {"id":1,"x":7},{"id":2},{"id":5}]})") << QList<int>{};
+}
+
+// The map walks the whole container on every count change: a document of n poses must not raise n of them.
+void TestGoalPoseContainer::documentRaisesOneCountChange()
+{
+    QFETCH(QByteArray, document);
+    QFETCH(QList<int>, counts);
+    QVERIFY(m_fleet->deliver(Document::GoalPoses, threePoses));
+    QSignalSpy countChanges(m_layout->goalPoses.get(), &GoalPoseContainer::countChanged);
+    QVERIFY(m_fleet->deliver(Document::GoalPoses, document));
+    QList<int> seen;
+    for (const QList<QVariant>& change : countChanges)
+        seen << change.at(0).toInt();
+    QCOMPARE(seen, counts);
+    m_layout->goalPoses->addNewGoalPose(1, 1);
+    QCOMPARE(countChanges.count(), counts.size() + 1);
+}

@@ -20,16 +20,22 @@ int threads()
     return QDir(QStringLiteral("/proc/self/task")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).size();
 }
 
-/// Counts the clients that connect to a peer and leave it.
+/// Counts the clients that connect to a peer and leave it. The peer's server signals from its own thread, so the
+/// counts are taken in this thread: a check never reads them while that thread writes, and a visit that ends after
+/// the counter is gone is dropped with its queued event instead of reaching a destroyed spy.
 struct Visits
 {
     explicit Visits(tivtest::RobotPeer& peer)
-        : connected(peer.peerServer().server(), &tiv::rpc::Server::clientConnected)
-        , disconnected(peer.peerServer().server(), &tiv::rpc::Server::clientDisconnected)
     {
+        const auto* server = peer.peerServer().server();
+        QObject::connect(server, &tiv::rpc::Server::clientConnected, &receiver, [this] { ++connected; },
+                         Qt::QueuedConnection);
+        QObject::connect(server, &tiv::rpc::Server::clientDisconnected, &receiver, [this] { ++disconnected; },
+                         Qt::QueuedConnection);
     }
-    QSignalSpy connected;
-    QSignalSpy disconnected;
+    QObject receiver;
+    int connected = 0;
+    int disconnected = 0;
 };
 
 } // namespace
@@ -93,7 +99,7 @@ void tst_RobotLink::sameAddressDoesNothing()
     Visits visits(peer);
     Robot* robot = m_app->addConnectedRobot(1, peer.address());
     QSignalSpy addressChanged(robot, &Robot::addressChanged);
-    QTRY_COMPARE(visits.connected.count(), 1);
+    QTRY_COMPARE(visits.connected, 1);
     QTRY_COMPARE(m_log->count(QStringLiteral("Connected to ")), 1);
 
     robot->setAddress(peer.address());
@@ -101,7 +107,7 @@ void tst_RobotLink::sameAddressDoesNothing()
     QCOMPARE(m_log->count(QStringLiteral("Disconnected from ")), 1);
     QCOMPARE(robot->address(), peer.address());
     waitForPumps(peer);
-    QTRY_COMPARE(visits.disconnected.count(), 1); // the witness only
+    QTRY_COMPARE(visits.disconnected, 1); // the witness only
     QCOMPARE(m_log->count(QStringLiteral("Start auto reconnect")), 0);
 }
 
@@ -111,7 +117,7 @@ void tst_RobotLink::lostRobotReconnectsWhenBack()
     Visits visits(peer);
     const quint16 port = peer.port();
     m_app->addConnectedRobot(1, peer.address());
-    QTRY_COMPARE(visits.connected.count(), 1);
+    QTRY_COMPARE(visits.connected, 1);
 
     peer.peerServer().call([](tiv::korvella::rpc::Server& server) { server.close(true); });
     QTRY_VERIFY(m_log->count(QStringLiteral("Start auto reconnect")) >= 1);
@@ -121,7 +127,7 @@ void tst_RobotLink::lostRobotReconnectsWhenBack()
         server.setPort(port);
         server.listen(true);
     });
-    QTRY_COMPARE(visits.connected.count(), 2);
+    QTRY_COMPARE(visits.connected, 2);
     QTRY_COMPARE(m_log->count(QStringLiteral("Connected to ")), 2);
     // One attempt per closed event: every failed attempt closes again and schedules the next one.
     QVERIFY(m_log->count(QStringLiteral("Auto reconnect to ")) <= m_log->count(QStringLiteral("Start auto reconnect")));
@@ -140,15 +146,15 @@ void tst_RobotLink::addressChangeStartsNoReconnect()
     robot->setAddress(second.address());
     QCOMPARE(addressChanged.count(), 1);
     QCOMPARE(addressChanged.first().first().toString(), second.address());
-    QTRY_COMPARE(firstVisits.disconnected.count(), 1);
-    QTRY_COMPARE(secondVisits.connected.count(), 1);
+    QTRY_COMPARE(firstVisits.disconnected, 1);
+    QTRY_COMPARE(secondVisits.connected, 1);
     QSignalSpy poses(robot, &Robot::poseChanged);
     QVERIFY(second.publishPose(2, 3, 0));
     QTRY_COMPARE(poses.count(), 1);
 
     // The old connection's closed event came with the address change and started no reconnect.
     QCOMPARE(m_log->count(QStringLiteral("Start auto reconnect")), 0);
-    QCOMPARE(secondVisits.connected.count(), 1);
+    QCOMPARE(secondVisits.connected, 1);
 }
 
 void tst_RobotLink::addressChangeRemovesTheOldRobotsDrawings()
@@ -169,14 +175,14 @@ void tst_RobotLink::emptyAddressStopsTheLink()
     tivtest::RobotPeer peer;
     Visits visits(peer);
     Robot* robot = m_app->addConnectedRobot(1, peer.address());
-    QTRY_COMPARE(visits.connected.count(), 1);
+    QTRY_COMPARE(visits.connected, 1);
 
     robot->setAddress(QString());
     QCOMPARE(robot->address(), QStringLiteral("na"));
-    QTRY_COMPARE(visits.disconnected.count(), 1);
+    QTRY_COMPARE(visits.disconnected, 1);
     waitForPumps(peer);
     QCOMPARE(m_log->count(QStringLiteral("Start auto reconnect")), 0);
-    QCOMPARE(visits.connected.count(), 2); // the witness only
+    QCOMPARE(visits.connected, 2); // the witness only
 }
 
 void tst_RobotLink::twentyRobotsLeaveNothingBehind()
@@ -193,13 +199,13 @@ void tst_RobotLink::twentyRobotsLeaveNothingBehind()
     for (int i = 0; i < 20; ++i)
         m_app->addConnectedRobot(i + 1, peers[size_t(i)]->address());
     for (const auto& visit : visits)
-        QTRY_COMPARE(visit->connected.count(), 1);
+        QTRY_COMPARE(visit->connected, 1);
     QVERIFY(threads() > threadsBefore);
 
     for (int i = 0; i < 20; ++i)
         m_app->robots.removeRobot(i + 1);
     for (const auto& visit : visits)
-        QTRY_COMPARE(visit->disconnected.count(), 1);
+        QTRY_COMPARE(visit->disconnected, 1);
     QCOMPARE(m_app->robots.count(), 0);
     QVERIFY(m_app->robots.children().isEmpty());
     // A pool thread idle since before the count may expire meanwhile: fewer is fine, more is a leak.

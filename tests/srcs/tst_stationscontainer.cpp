@@ -51,6 +51,7 @@ private slots:
     void dockingPoseIdLogsEveryWrite();
     void firstFreeIdAndSearchRadius();
     void poseWrites();
+    void documentRaisesOneCountChange();
 
 };
 
@@ -228,3 +229,13 @@ void TestStationsContainer::poseWrites()
 QTEST_GUILESS_MAIN(TestStationsContainer)
 #include "tst_stationscontainer.moc"
 #include "moc_layouttest_fleet.cpp"
+
+// The map walks the whole container on every count change: a document of n stations must not raise n of them.
+void TestStationsContainer::documentRaisesOneCountChange()
+{
+    QVERIFY(m_fleet->deliver(Document::Stations, twoStations));
+    QSignalSpy countChanges(m_layout->stations.get(), &StationsContainer::countChanged);
+    QVERIFY(m_fleet->deliver(Document::Stations, R"({"DATA":[{"id":1},{"id":2},{"id":3},{"id":5}]})"));
+    QCOMPARE(countChanges.count(), 1);
+    QCOMPARE(countChanges.first().at(0).toInt(), 4);
+}
