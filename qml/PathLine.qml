@@ -15,12 +15,15 @@ Item {
     property real thickness: 20
     property string strip: ""
     property bool stripMirrored: false
-    // Where the strips (by path type) and the corridor handle are drawn; given by the path-network layer.
-    property var stripLayers: null
-    property Item handleLayer: null
+    // The path-network layer; its live layers take the line while one of its nodes is dragged.
+    property Item network: null
+    readonly property bool live: network !== null && network.draggedNode !== null
+                                 && (network.draggedNode === n0 || network.draggedNode === n1)
+    readonly property var layers: network ? (live ? network.liveLayers : network.restingLayers) : null
     readonly property alias widthHandle: widthHandle
     readonly property alias stripImage: stripImage
 
+    parent: layers ? layers.lines : null
     z: onSelectedPath ? 1 : 0
     opacity: 0.5
     transformOrigin: Item.Center
@@ -94,7 +97,7 @@ Item {
     Image {
         id: stripImage
         objectName: "strip"
-        parent: lineItem.stripLayers && lineItem.path ? lineItem.stripLayers[lineItem.path.pathType] || null : null
+        parent: lineItem.layers && lineItem.path ? lineItem.layers.stripLayers[lineItem.path.pathType] || null : null
         x: lineItem.x + 20
         y: lineItem.y + (lineItem.height - height) / 2
         z: lineItem.z
@@ -109,7 +112,7 @@ Item {
     Image {
         id: widthHandle
         objectName: "widthHandle"
-        parent: lineItem.handleLayer
+        parent: lineItem.layers ? lineItem.layers.handles : null
         // Centred on the middle of the bar's upper edge, in the bar's turned frame.
         readonly property real angle: lineItem.rotation * Math.PI / 180
         x: lineItem.x + lineItem.width / 2 + lineItem.height / 2 * Math.sin(angle) - width / 2

@@ -8,6 +8,12 @@ Item {
     property Component nodeComponent: Qt.createComponent("PathNode.qml")
     property Component lineComponent: Qt.createComponent("PathLine.qml")
 
+    // While a node is dragged, it, its lines and their other ends are drawn live between two pictures of the rest
+    // of the network (its bars, and what lies above them), which does not change meanwhile: a frame then draws two
+    // pictures and a handful of items instead of thousands of translucent corridors and handles.
+    property var liveNodes: []
+    readonly property var draggedNode: liveNodes.length > 0 ? liveNodes[0] : null
+
     // Gives every node of the path without an item a node item, and every node after the first without a line
     // ending at it a line from its predecessor.
     function buildPath(path) {
@@ -18,10 +24,10 @@ Item {
             var previous = i > 0 ? nodes[i - 1] : null
             console.log(node + " prev:" + previous)
             if (!node.hasUIElement)
-                nodeComponent.createObject(nodeLayer, { pathNode: node })
+                nodeComponent.createObject(restingLayers.nodes, { pathNode: node, network: pathNetworkVis })
             if (previous && !node.hasLineElement)
-                lineComponent.createObject(lineLayer, { n0: previous, n1: node, path: path,
-                                                        stripLayers: stripLayers, handleLayer: handleLayer })
+                lineComponent.createObject(restingLayers.lines, { n0: previous, n1: node, path: path,
+                                                                  network: pathNetworkVis })
         }
     }
 
@@ -31,17 +37,32 @@ Item {
             buildPath(network[i])
     }
 
+    // The dragged node and the other ends of its lines become live; the pictures cover what the window shows.
+    function startDrag(node) {
+        var live = [node]
+        var lines = restingLayers.lines.children
+        for (var i = 0; i < lines.length; ++i) {
+            if (lines[i].n0 === node)
+                live.push(lines[i].n1)
+            else if (lines[i].n1 === node)
+                live.push(lines[i].n0)
+        }
+        liveNodes = live
+        coverWindow()
+    }
+
+    function endDrag() {
+        liveNodes = []
+    }
+
+    function isLive(node) {
+        return liveNodes.length > 0 && liveNodes.indexOf(node) >= 0
+    }
+
     Connections {
         target: PathNetwork
         function onNetworkChanged() { pathNetworkVis.buildNetwork() }
         function onPathChanged(path) { pathNetworkVis.buildPath(path) }
-    }
-
-    Item {
-        id: lineLayer
-        objectName: "pathLines"
-        anchors.fill: parent
-        z: 0
     }
 
     // The lines' strips, one layer per path type, and their corridor handles, at the lines' opacity.
@@ -49,17 +70,113 @@ Item {
         anchors.fill: parent
         opacity: 0.5
     }
-    readonly property var stripLayers: [oneWayStrips, twoWayStrips, expressStrips]
-    OverBarsLayer { id: oneWayStrips; z: 1 }
-    OverBarsLayer { id: twoWayStrips; z: 2 }
-    OverBarsLayer { id: expressStrips; z: 3 }
-    OverBarsLayer { id: handleLayer; z: 4 }
+
+    // Strips, corridor handles and node handles, in this order above the bars.
+    component OverBars: Item {
+        readonly property var stripLayers: [oneWayStrips, twoWayStrips, expressStrips]
+        readonly property alias handles: handleLayer
+        property alias nodes: nodeLayer
+
+        // A picture is taken only of a source of some size; the items lie anywhere around it.
+        width: 1
+        height: 1
+
+        OverBarsLayer { id: oneWayStrips; z: 1 }
+        OverBarsLayer { id: twoWayStrips; z: 2 }
+        OverBarsLayer { id: expressStrips; z: 3 }
+        OverBarsLayer { id: handleLayer; z: 4 }
+        Item {
+            id: nodeLayer
+            anchors.fill: parent
+            z: 5
+        }
+    }
+
+    // The part of a resting layer the window shows (the map may be turned), one texel per window pixel.
+    component RestingPicture: ShaderEffectSource {
+        property Item restingLayer: null
+
+        sourceItem: pathNetworkVis.draggedNode !== null ? restingLayer : null
+        visible: sourceItem !== null
+        hideSource: visible
+
+        function coverWindow() {
+            var windowWidth = mainWindow.width, windowHeight = mainWindow.height
+            var corners = [pathNetworkVis.mapFromItem(null, 0, 0), pathNetworkVis.mapFromItem(null, windowWidth, 0),
+                           pathNetworkVis.mapFromItem(null, 0, windowHeight),
+                           pathNetworkVis.mapFromItem(null, windowWidth, windowHeight)]
+            var left = corners[0].x, right = left, top = corners[0].y, bottom = top
+            for (var i = 1; i < corners.length; ++i) {
+                left = Math.min(left, corners[i].x)
+                right = Math.max(right, corners[i].x)
+                top = Math.min(top, corners[i].y)
+                bottom = Math.max(bottom, corners[i].y)
+            }
+            var origin = pathNetworkVis.mapToItem(null, 0, 0), unit = pathNetworkVis.mapToItem(null, 1, 0)
+            var pixelsPerUnit = Math.sqrt((unit.x - origin.x) * (unit.x - origin.x)
+                                          + (unit.y - origin.y) * (unit.y - origin.y))
+            x = left
+            y = top
+            width = right - left
+            height = bottom - top
+            sourceRect = Qt.rect(left, top, width, height)
+            textureSize = Qt.size(Math.ceil(width * pixelsPerUnit), Math.ceil(height * pixelsPerUnit))
+        }
+    }
+
+    // Where line and node items are drawn at rest and while live; the live bars lie between the resting bars and
+    // everything drawn above the resting bars.
+    readonly property var restingLayers: ({ lines: restingBars, stripLayers: restingOverBars.stripLayers,
+                                            handles: restingOverBars.handles, nodes: restingOverBars.nodes })
+    readonly property var liveLayers: ({ lines: liveBars, stripLayers: liveOverBars.stripLayers,
+                                         handles: liveOverBars.handles, nodes: liveOverBars.nodes })
 
     Item {
-        id: nodeLayer
-        objectName: "pathNodes"
-        anchors.fill: parent
+        id: restingBars
+        objectName: "pathLines"
+        // A picture is taken only of a source of some size; the bars lie anywhere around it.
+        width: 1
+        height: 1
+        z: 0
+    }
+    OverBars {
+        id: restingOverBars
+        z: 1
+        nodes.objectName: "pathNodes"
+    }
+    RestingPicture {
+        id: barsPicture
+        objectName: "barsPicture"
+        restingLayer: restingBars
+        z: 2
+    }
+    Item {
+        id: liveBars
+        z: 3
+    }
+    RestingPicture {
+        id: overBarsPicture
+        objectName: "overBarsPicture"
+        restingLayer: restingOverBars
+        z: 4
+    }
+    OverBars {
+        id: liveOverBars
         z: 5
+    }
+
+    // A map moved or zoomed by a second finger during the drag.
+    Connections {
+        target: pathNetworkVis.draggedNode !== null ? mainWindow.mapItem : null
+        function onScaleFactorChanged() { pathNetworkVis.coverWindow() }
+        function onXtransChanged() { pathNetworkVis.coverWindow() }
+        function onYtransChanged() { pathNetworkVis.coverWindow() }
+        function onRotationChanged() { pathNetworkVis.coverWindow() }
+    }
+
+    function coverWindow() {
+        barsPicture.coverWindow()
+        overBarsPicture.coverWindow()
     }
 
     Component.onCompleted: buildNetwork()

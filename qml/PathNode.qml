@@ -8,10 +8,14 @@ Item {
     objectName: "node"
 
     property var pathNode: null
+    // The path-network layer; its live layers take the node while it or a neighbour is dragged.
+    property Item network: null
+    readonly property bool live: network !== null && network.isLive(pathNode)
     readonly property bool selected: pathNode !== null && mainWindow.currentPathNode === pathNode
     readonly property bool onSelectedPath: pathNode !== null && mainWindow.currentPathNode !== null
                                            && mainWindow.currentPathNode.path === pathNode.path
 
+    parent: network ? (live ? network.liveLayers.nodes : network.restingLayers.nodes) : null
     width: 60
     height: 60
     z: onSelectedPath ? 1 : 0
@@ -93,6 +97,7 @@ Item {
 
         onPressed: {
             mainWindow.currentPathNode = nodeItem.pathNode
+            nodeItem.network.startDrag(nodeItem.pathNode)
             pressPoint = scenePoint(mouse)
             startPosition = nodeItem.pathNode.position
         }
@@ -103,6 +108,12 @@ Item {
             if (position)
                 nodeItem.pathNode.position = position
         }
-        onReleased: nodeItem.pathNode.snap()
+        onReleased: {
+            nodeItem.pathNode.snap()
+            nodeItem.network.endDrag()
+        }
+        onCanceled: nodeItem.network.endDrag()
+        // A node removed under the pointer gets no release.
+        Component.onDestruction: if (pressed) nodeItem.network.endDrag()
     }
 }

@@ -292,6 +292,49 @@ TestCase {
         })
     }
 
+    function liveItems(name) {
+        return Fixture.findAll(window.contentItem, name).filter(function(found) { return found.live })
+    }
+
+    // While a node is dragged, it, its lines and their other ends are drawn live, the rest of the network as two
+    // pictures (the bars, and what lies above them) that cover the window, one texel per window pixel; on release
+    // everything is drawn as before.
+    function test_dragDrawsTheRestOfTheNetworkAsPictures() {
+        broadcast([{ direction: 1, points: [[0, 0], [2, 0], [4, 0]] }, { direction: 2, points: [[0, -2], [4, -2]] }])
+        window.userInteractionMode = Global.editPathNetworkMode
+        var pictures = [item("barsPicture"), item("overBarsPicture")]
+        pictures.forEach(function(picture) { verify(!picture.visible) })
+
+        var node = nodeItemAt(2, 0)
+        mousePress(node, 30, 30)
+        pictures.forEach(function(picture) {
+            verify(picture.visible)
+            compare(picture.textureSize.width, window.width)
+            compare(picture.textureSize.height, window.height)
+            var topLeft = picture.mapToItem(window.contentItem, 0, 0)
+            fuzzyCompare(topLeft.x, 0, 1e-3)
+            fuzzyCompare(topLeft.y, 0, 1e-3)
+        })
+        var liveNodes = liveItems("node").map(function(found) { return found.pathNode.position.x }).sort()
+        compare(liveNodes, [0, 2, 4])
+        liveItems("node").forEach(function(found) { compare(found.pathNode.position.y, 0) })
+        compare(liveItems("line").length, 2)
+        liveItems("line").forEach(function(line) { compare(line.path, node.pathNode.path) })
+        // Only the other path stays in the pictured layers.
+        compare(item("pathLines").children.length, 1)
+        compare(item("pathNodes").children.length, 2)
+
+        mouseMove(node, 60, 30)
+        compare(node.pathNode.position, Qt.point(2.3, 0))
+
+        mouseRelease(node, 30, 30)
+        pictures.forEach(function(picture) { verify(!picture.visible) })
+        compare(liveItems("node").length, 0)
+        compare(liveItems("line").length, 0)
+        compare(item("pathLines").children.length, 3)
+        compare(item("pathNodes").children.length, 5)
+    }
+
     function test_nodesHiddenOutsideTheEditor() {
         broadcast([{ direction: 1, points: [[0, 0], [1, 0]] }])
         var nodes = Fixture.findAll(window.contentItem, "node")
