@@ -156,8 +156,18 @@ void Socket::adoptDevice(QIODevice *device)
     QMutexLocker lock(&m_socketLock);
     m_device = device;
     if (m_tcpSocket ? m_tcpSocket->state() == QAbstractSocket::ConnectedState
-                    : m_localSocket->state() == QLocalSocket::ConnectedState)
+                    : m_localSocket->state() == QLocalSocket::ConnectedState) {
         m_established = true;
+        disableSendDelay();
+    }
+}
+
+void Socket::disableSendDelay()
+{
+    // Writes already leave in batches; the kernel's wait for an acknowledgement would only hold a small frame
+    // (a value behind an answer) back by the peer's delayed acknowledgement.
+    if (m_tcpSocket)
+        m_tcpSocket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
 }
 
 void Socket::setReaderState(int state)
@@ -742,8 +752,10 @@ void Socket::onHeldSocketStateChanged(QAbstractSocket::SocketState state)
         closeSocket();
         return;
     }
-    if (state == QAbstractSocket::ConnectedState)
+    if (state == QAbstractSocket::ConnectedState) {
         m_established = true;
+        disableSendDelay();
+    }
     emit stateChanged(state);
 }
 
