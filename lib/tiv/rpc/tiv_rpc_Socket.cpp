@@ -390,22 +390,20 @@ void Socket::topicEvent()
     QList<QByteArray> chunks;
     {
         QMutexLocker lock(&m_queueLock);
+        m_flushScheduled = false;
         if (!m_device)
             clearQueues();
-        if (m_channelOrder.isEmpty()) {
-            m_flushScheduled = false;
-            return;
-        }
-        const quint32 channel = m_channelOrder.takeFirst();
-        chunks = m_sendQueues.take(channel);
-        removeQueuedBytes(chunks);
-        if (m_channelOrder.isEmpty())
-            m_flushScheduled = false;
-        else
-            QCoreApplication::postEvent(this, new QEvent(TopicEventType));
+        // Whatever waits leaves in one write, channel after channel in the order they first had a frame.
+        for (const quint32 channel : qAsConst(m_channelOrder))
+            chunks += m_sendQueues.take(channel);
+        clearQueues();
     }
     // Publishers in other threads need not wait for the write.
+    if (chunks.isEmpty())
+        return;
     writeChunks(chunks);
+    // Nothing may wait behind what the kernel did not take: the send time-out watches it all the same.
+    watchSendProgress();
 }
 
 void Socket::writeChunks(const QList<QByteArray> &chunks)
