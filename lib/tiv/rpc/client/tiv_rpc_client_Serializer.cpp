@@ -66,6 +66,16 @@ void Serializer::customEvent(QEvent *event)
 
 void Serializer::publishTopicData(quint32 id, const serialization::SerializablePtrConst &data, bool enqueued)
 {
+    if (m_multiThreaded && m_publishSlots.claimForPublisherThread(id)) {
+        // Cheaper here than a pool job and its way back to this object's thread; nothing published before it is
+        // still on its way. (The single-threaded serializer needs the hop to this thread anyway.)
+        const QByteArray bytes = serialization::Serializer::bytesOf(data);
+        m_publishSlots.recordSize(id, bytes.size());
+        emit topicDataSerialized(id, bytes);
+        if (m_publishSlots.finished(id))
+            scheduleChannel(id);
+        return;
+    }
     if (m_publishSlots.put(id, data, enqueued))
         scheduleChannel(id);
 }
@@ -89,14 +99,18 @@ void Serializer::serializeChannel(quint32 id)
         return;
     }
     // This thread is the single-threaded serializer's own: no need for an event per value.
-    for (const PublishSlots::Value &value : values)
-        emit topicDataSerialized(id, serialization::Serializer::bytesOf(value));
+    for (const PublishSlots::Value &value : values) {
+        const QByteArray bytes = serialization::Serializer::bytesOf(value);
+        m_publishSlots.recordSize(id, bytes.size());
+        emit topicDataSerialized(id, bytes);
+    }
     if (m_publishSlots.finished(id, values.size()))
         scheduleChannel(id);
 }
 
 void Serializer::on_topicDataSerialized(unsigned int id, const QByteArray &data)
 {
+    m_publishSlots.recordSize(id, data.size());
     emit topicDataSerialized(id, data);
     if (m_publishSlots.finished(id))
         serializeChannel(id);
