@@ -723,7 +723,10 @@ void Client::on_rpcResponseReceived(const QString &name, quint32 sequenceNumber,
     }
 
     if (request->isBlocking()) {
-        request->end(code); // the waiting caller deletes it
+        // The waiting caller deletes it, later in this thread.
+        request->settle(code);
+        requestLock.unlock();
+        request->wakeCaller();
         return;
     }
     const serialization::SerializablePtr result = request->result();
@@ -751,7 +754,9 @@ void Client::on_pendingRequest_timeout(PendingRequest *request)
     pendingLock.unlock();
 
     if (request->isBlocking()) {
-        request->end(ExecutionTimeout);
+        request->settle(ExecutionTimeout);
+        requestLock.unlock();
+        request->wakeCaller();
         return;
     }
     const serialization::SerializablePtr result = request->result();
