@@ -74,6 +74,7 @@ protected:
 
 private slots:
     void on_topicDataSerialized(unsigned int id, const QByteArray &data);
+    void on_RPCRequestSerialized(const QString &name, quint32 sequenceNumber, const QByteArray &parameter);
 
 private:
     void create(bool multiThreaded);
@@ -86,6 +87,8 @@ private:
     // Written in this object's thread; publishers in other threads read it.
     std::atomic<bool> m_multiThreaded{false};
     PublishSlots m_publishSlots;
+    // Requests handed to the held serializer whose frames are not written yet: a topic value must not pass them.
+    std::atomic<int> m_requestsInFlight{0};
 };
 
 } // namespace client
