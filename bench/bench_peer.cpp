@@ -1,5 +1,5 @@
 // Helper process of the benchmarks, so that the server end runs and is measured on its own:
-//   bench_peer transport                       the transport's server with the benchmark topics and function
+//   bench_peer transport                       the transport's server with the benchmark topics and functions
 //   bench_peer raw                             a relay on plain sockets that does the same jobs
 //   bench_peer publish PORT SIZE RATE MS       publishes on the latest-value topic at RATE values/s for MS ms
 // Servers print "port N" once they listen and end when their standard input closes (so they never outlive
@@ -51,25 +51,38 @@ void announce(const char *key, qint64 value)
 class EchoService
 {
 public:
+    explicit EchoService(tiv::rpc::Server &server) : m_server(server) {}
+
     void echo(const IntValue &parameter, IntValue &result, const tiv::rpc::ClientInfo &)
     {
         result.value = parameter.value + 1;
     }
+
+    void echoAndReport(const IntValue &parameter, IntValue &result, const tiv::rpc::ClientInfo &client)
+    {
+        echo(parameter, result, client);
+        m_server.publishTopic(bench::Names::replyTopic(), QSharedPointer<const IntValue>::create(result.value));
+    }
+
+private:
+    tiv::rpc::Server &m_server;
 };
+
+using EchoFunction = tiv::rpc::detail::RPCFunction<EchoService, IntValue, IntValue>;
 
 int runTransportServer(QCoreApplication &app)
 {
     using bench::Names;
     tiv::rpc::Server server;
-    EchoService echo;
+    EchoService echo(server);
     server.setPort(0);
     server.setLocalIPCEnabled(false);
     server.addEnqueuedTopic(Names::streamTopic());
     server.addTopic(Names::latestTopic());
-    server.registerFunction(Names::echoFunction(),
-                            QSharedPointer<tiv::rpc::RPCFunctionBase>(
-                                new tiv::rpc::detail::RPCFunction<EchoService, IntValue, IntValue>(
-                                    &echo, &EchoService::echo)));
+    server.addTopic(Names::replyTopic());
+    server.registerFunction(Names::echoFunction(), QSharedPointer<EchoFunction>::create(&echo, &EchoService::echo));
+    server.registerFunction(Names::echoAndReportFunction(),
+                            QSharedPointer<EchoFunction>::create(&echo, &EchoService::echoAndReport));
     if (!server.listen(true)) {
         std::fprintf(stderr, "transport server does not listen\n");
         return 1;

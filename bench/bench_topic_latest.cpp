@@ -26,6 +26,8 @@ constexpr int rawStreamMs = 1000;
 // What is still on its way when the publisher stops may arrive until the subscriber is quiet this long.
 constexpr int quietMs = 300;
 constexpr int drainLimitMs = 5000;
+// The size whose latest-value figure is held against the enqueued topic's.
+constexpr int enqueuedGoalValueSize = 4 << 10;
 
 struct Flood
 {
@@ -151,16 +153,27 @@ int main(int argc, char *argv[])
                             Comparison::header(QStringLiteral("raw streaming")));
     bench::Table floods(QStringLiteral("Latest-value topic floods: rates, age of what arrives, peak memory growth"),
                         floodHeader);
+    // A latest-value topic with its path free should carry about what an enqueued one does.
+    bench::Table againstEnqueued(QStringLiteral("Latest-value topic against the enqueued topic of the transport, "
+                                                "same value size"),
+                                 Comparison::header(QStringLiteral("enqueued")));
     for (const FastCase &fast : fastCases) {
         const Flood result = flood(fast.valueSize, fast.rate, 0);
         const bench::MeasuredStream raw = bench::measureRawStream(fast.valueSize, rawStreamMs);
         allOk = allOk && result.ok;
         const QString size = bench::formatBytes(fast.valueSize);
-        throughput.addRow(Comparison{size + QStringLiteral(" values, delivered MB/s"),
-                                     result.deliveredPerSecond() * fast.valueSize / 1e6,
+        const double deliveredMBps = result.deliveredPerSecond() * fast.valueSize / 1e6;
+        throughput.addRow(Comparison{size + QStringLiteral(" values, delivered MB/s"), deliveredMBps,
                                      raw.stream.megabytesPerSecond(fast.valueSize), QStringLiteral("MB/s")}
                               .cells());
         floods.addRow(floodCells(size + QStringLiteral(" values"), result));
+        if (fast.valueSize == enqueuedGoalValueSize) {
+            const bench::MeasuredStream enqueued = bench::measureTransportStream(fast.valueSize, rawStreamMs);
+            againstEnqueued.addRow(Comparison{size + QStringLiteral(" values, delivered MB/s"), deliveredMBps,
+                                              enqueued.stream.megabytesPerSecond(fast.valueSize),
+                                              QStringLiteral("MB/s"), Comparison::AtLeast, 0.5}
+                                       .cells());
+        }
     }
 
     const SlowCase slowCases[] = {{4 << 10, 2000, 5000}, {60 << 10, 1000, 5000}};
@@ -181,7 +194,12 @@ int main(int argc, char *argv[])
                                   "Memory: peak growth (VmHWM above the size at the start, reset through "
                                   "/proc/<pid>/clear_refs) of the server and publisher child processes and of this "
                                   "process, which holds only the subscriber."));
+    againstEnqueued.addNote(QStringLiteral("The latest-value figure of the table above against an enqueued run of "
+                                           "%1 ms through the transport (publisher and subscriber in this process, "
+                                           "as in the topic throughput benchmark).")
+                                .arg(rawStreamMs));
     throughput.print();
+    againstEnqueued.print();
     floods.print();
     return allOk ? 0 : 1;
 }

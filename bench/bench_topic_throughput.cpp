@@ -34,12 +34,14 @@ int main(int argc, char *argv[])
             raw = bench::combineRounds(raw, bench::measureRawStream(valueSize, durationMs));
         }
         const QString size = bench::formatBytes(valueSize);
-        const Comparison::Goal goal = valueSize >= (4 << 10) ? Comparison::AtLeast : Comparison::NoGoal;
+        // Small values cost per value, larger ones per byte: the goals differ.
+        const double goalRatio = valueSize >= (4 << 10) ? 0.8 : 0.3;
         table.addRow(Comparison{size + QStringLiteral(" values, MB/s"), transport.stream.megabytesPerSecond(valueSize),
-                                raw.stream.megabytesPerSecond(valueSize), QStringLiteral("MB/s"), goal, 0.8}
+                                raw.stream.megabytesPerSecond(valueSize), QStringLiteral("MB/s"), Comparison::AtLeast,
+                                goalRatio}
                          .cells());
         table.addRow(Comparison{size + QStringLiteral(" values, values/s"), transport.stream.valuesPerSecond(),
-                                raw.stream.valuesPerSecond(), QStringLiteral("/s")}
+                                raw.stream.valuesPerSecond(), QStringLiteral("/s"), Comparison::AtLeast, goalRatio}
                          .cells());
         table.addRow(Comparison{size + QStringLiteral(" values, server peak growth"), transport.serverPeakGrowthMB,
                                 raw.serverPeakGrowthMB, QStringLiteral("MB")}

@@ -13,6 +13,11 @@ struct Names
     static QString latestTopic() { return QStringLiteral("bench_latest"); }
     /// Remote function: returns its integer parameter plus one.
     static QString echoFunction() { return QStringLiteral("echo"); }
+    /// Remote function: as echo, and publishes the result on the reply topic before it returns, as a robot
+    /// answers a command and then reports.
+    static QString echoAndReportFunction() { return QStringLiteral("echo_and_report"); }
+    /// Latest-value topic of integers that echo_and_report publishes.
+    static QString replyTopic() { return QStringLiteral("bench_reply"); }
 
     // The first byte a raw connection sends names its role; the relay answers it with rawAck.
     static constexpr char rawEchoRole = 'E';

@@ -156,8 +156,18 @@ void Socket::adoptDevice(QIODevice *device)
     QMutexLocker lock(&m_socketLock);
     m_device = device;
     if (m_tcpSocket ? m_tcpSocket->state() == QAbstractSocket::ConnectedState
-                    : m_localSocket->state() == QLocalSocket::ConnectedState)
+                    : m_localSocket->state() == QLocalSocket::ConnectedState) {
         m_established = true;
+        disableSendDelay();
+    }
+}
+
+void Socket::disableSendDelay()
+{
+    // Writes already leave in batches; the kernel's wait for an acknowledgement would only hold a small frame
+    // (a value behind an answer) back by the peer's delayed acknowledgement.
+    if (m_tcpSocket)
+        m_tcpSocket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
 }
 
 void Socket::setReaderState(int state)
@@ -380,22 +390,20 @@ void Socket::topicEvent()
     QList<QByteArray> chunks;
     {
         QMutexLocker lock(&m_queueLock);
+        m_flushScheduled = false;
         if (!m_device)
             clearQueues();
-        if (m_channelOrder.isEmpty()) {
-            m_flushScheduled = false;
-            return;
-        }
-        const quint32 channel = m_channelOrder.takeFirst();
-        chunks = m_sendQueues.take(channel);
-        removeQueuedBytes(chunks);
-        if (m_channelOrder.isEmpty())
-            m_flushScheduled = false;
-        else
-            QCoreApplication::postEvent(this, new QEvent(TopicEventType));
+        // Whatever waits leaves in one write, channel after channel in the order they first had a frame.
+        for (const quint32 channel : qAsConst(m_channelOrder))
+            chunks += m_sendQueues.take(channel);
+        clearQueues();
     }
     // Publishers in other threads need not wait for the write.
+    if (chunks.isEmpty())
+        return;
     writeChunks(chunks);
+    // Nothing may wait behind what the kernel did not take: the send time-out watches it all the same.
+    watchSendProgress();
 }
 
 void Socket::writeChunks(const QList<QByteArray> &chunks)
@@ -742,8 +750,10 @@ void Socket::onHeldSocketStateChanged(QAbstractSocket::SocketState state)
         closeSocket();
         return;
     }
-    if (state == QAbstractSocket::ConnectedState)
+    if (state == QAbstractSocket::ConnectedState) {
         m_established = true;
+        disableSendDelay();
+    }
     emit stateChanged(state);
 }
 

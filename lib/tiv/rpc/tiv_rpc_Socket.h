@@ -137,6 +137,8 @@ private slots:
 
 private:
     void adoptDevice(QIODevice *device);
+    /// Sets TCP_NODELAY on a connected TCP socket.
+    void disableSendDelay();
     void onHeldSocketStateChanged(QAbstractSocket::SocketState state);
     void reportError(QAbstractSocket::SocketError socketError);
     /// Bytes handed to the device that the peer has not taken yet, the kernel's send queue included where

@@ -16,6 +16,7 @@
 #include "tiv/rpc/tiv_rpc_serialization_VersionInfo.h"
 
 #include <QCoreApplication>
+#include <QPointer>
 #include <QSharedMemory>
 #include <QTimer>
 
@@ -347,10 +348,35 @@ void Client::on_error(QAbstractSocket::SocketError socketError)
 
 void Client::customEvent(QEvent *event)
 {
+    if (event->type() == DeliveryQueue::WakeUpEvent::Type) {
+        deliverWaiting();
+        return;
+    }
     // Listeners and notifiers are application code; nothing they throw may leave the event loop.
     guardedCall(
         QStringLiteral("Delivery to a listener or notifier"),
         [this](const QString &message, int level) { emit log(message, level); }, [&] { handleEvent(event); });
+}
+
+void Client::postDelivery(QEvent *delivery)
+{
+    if (QEvent *wakeUp = m_deliveries.add(delivery))
+        QCoreApplication::postEvent(this, wakeUp);
+}
+
+void Client::deliverWaiting()
+{
+    m_deliveries.wakeUpArrived();
+    const QPointer<Client> alive(this);
+    while (const std::unique_ptr<QEvent> delivery = m_deliveries.take()) {
+        // One failing listener must not cost the others their values.
+        guardedCall(
+            QStringLiteral("Delivery to a listener or notifier"),
+            [this](const QString &message, int level) { emit log(message, level); },
+            [&] { handleEvent(delivery.get()); });
+        if (!alive)
+            return; // a listener ended the client
+    }
 }
 
 void Client::handleEvent(QEvent *event)
@@ -578,9 +604,9 @@ void Client::on_topicReceived(quint32 id, const ClientInfo &source, const QByteA
         // Every value of an enqueued channel reaches the listener; a latest-value channel drops its oldest
         // waiting values for a listener that falls behind, so values neither pile up nor go stale.
         if (m_configuration.isEnqueuedTopic(id))
-            QCoreApplication::postEvent(this, new ListenTopicEvent(listener, payload, source, code));
+            postDelivery(new ListenTopicEvent(listener, payload, source, code));
         else
-            QCoreApplication::postEvent(this, m_latestDeliveries.add(id, {listener, payload, source, code}));
+            postDelivery(m_latestDeliveries.add(id, {listener, payload, source, code}));
     } catch (const std::exception &e) {
         emit log(QStringLiteral("Topic value on channel %1 dropped: %2").arg(id).arg(QString::fromLatin1(e.what())), 0);
     }
@@ -697,7 +723,10 @@ void Client::on_rpcResponseReceived(const QString &name, quint32 sequenceNumber,
     }
 
     if (request->isBlocking()) {
-        request->end(code); // the waiting caller deletes it
+        // The waiting caller deletes it, later in this thread.
+        request->settle(code);
+        requestLock.unlock();
+        request->wakeCaller();
         return;
     }
     const serialization::SerializablePtr result = request->result();
@@ -725,7 +754,9 @@ void Client::on_pendingRequest_timeout(PendingRequest *request)
     pendingLock.unlock();
 
     if (request->isBlocking()) {
-        request->end(ExecutionTimeout);
+        request->settle(ExecutionTimeout);
+        requestLock.unlock();
+        request->wakeCaller();
         return;
     }
     const serialization::SerializablePtr result = request->result();
@@ -759,7 +790,7 @@ void Client::notify(const QString &name, const serialization::SerializablePtr &r
         notifier = m_notifiers.value(name);
     }
     if (notifier)
-        QCoreApplication::postEvent(this, new NotifyEvent(notifier, result, code));
+        postDelivery(new NotifyEvent(notifier, result, code));
 }
 
 void Client::registerNotifier(const QString &name, const QSharedPointer<NotifierBase> &notifier)

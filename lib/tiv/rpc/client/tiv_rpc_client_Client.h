@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tiv/rpc/client/tiv_rpc_client_DeliveryQueue.h"
 #include "tiv/rpc/client/tiv_rpc_client_LatestDeliveries.h"
 #include "tiv/rpc/client/tiv_rpc_client_SequenceNumber.h"
 #include "tiv/rpc/tiv_rpc_ClientInfo.h"
@@ -193,6 +194,10 @@ private:
     using ListenerPtr = QSharedPointer<TopicListenerBase>;
 
     void handleEvent(QEvent *event);
+    /// Queues a listener or notifier delivery for this object's thread, behind those that wait. Any thread.
+    void postDelivery(QEvent *delivery);
+    /// Calls the listeners and notifiers of every delivery that waits, oldest first.
+    void deliverWaiting();
     void startConnectAttempt(const ConnectToHostEvent &event);
     void startAutoReconnect();
     /// True for the one caller that ends a running connect phase.
@@ -237,6 +242,8 @@ private:
     mutable QMutex m_listenerLock;
     // Values of latest-value channels waiting for their listener, a few per channel at most.
     LatestDeliveries m_latestDeliveries;
+    // Topic values and call results on their way to this object's thread, in arrival order.
+    DeliveryQueue m_deliveries;
 
     QTimer *m_connectTimer = nullptr;
     // Set while a connection attempt waits for its configuration; both its end and the time-out race for it.

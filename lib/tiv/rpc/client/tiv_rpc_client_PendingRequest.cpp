@@ -19,8 +19,18 @@ PendingRequest::~PendingRequest() = default;
 
 void PendingRequest::end(ErrorCode code)
 {
+    settle(code);
+    wakeCaller();
+}
+
+void PendingRequest::settle(ErrorCode code)
+{
     m_errorCode = code;
     m_ended = true;
+}
+
+void PendingRequest::wakeCaller()
+{
     m_waitCondition.wakeAll();
 }
 

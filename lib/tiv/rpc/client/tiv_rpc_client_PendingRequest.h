@@ -30,13 +30,19 @@ public:
 
     /// Guards the code and the end of the call.
     QMutex &lock() { return m_lock; }
-    // The following three are called with lock() held.
+    // The following are called with lock() held.
     ErrorCode errorCode() const { return m_errorCode; }
     /// Ends the call with the code and wakes the waiting caller.
     void end(ErrorCode code);
+    /// Ends the call with the code; wakeCaller() follows once lock() is released, so that the woken caller
+    /// does not block on the lock straight away. Only in the request's own thread, where its deletion runs:
+    /// the request outlives the wake-up.
+    void settle(ErrorCode code);
     /// Releases lock() until the call has ended.
     void waitForEnd();
 
+    /// Wakes the caller waiting for the end; without lock().
+    void wakeCaller();
     /// Starts the time-out unless it runs already; in the request's own thread only.
     void start();
     /// Stops the time-out when called in the request's own thread; does nothing elsewhere.

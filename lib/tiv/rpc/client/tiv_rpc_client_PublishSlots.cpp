@@ -44,6 +44,26 @@ bool PublishSlots::finished(quint32 channel, int count)
     return true;
 }
 
+bool PublishSlots::claimForPublisherThread(quint32 channel)
+{
+    QMutexLocker lock(&m_lock);
+    for (const Channel &entry : qAsConst(m_channels)) {
+        if (entry.isBusy())
+            return false;
+    }
+    Channel &entry = m_channels[channel];
+    if (entry.lastSize < 0 || entry.lastSize > publisherThreadLimit)
+        return false;
+    entry.inFlight = 1;
+    return true;
+}
+
+void PublishSlots::recordSize(quint32 channel, int bytes)
+{
+    QMutexLocker lock(&m_lock);
+    m_channels[channel].lastSize = bytes;
+}
+
 void PublishSlots::dropWaiting()
 {
     QMutexLocker lock(&m_lock);

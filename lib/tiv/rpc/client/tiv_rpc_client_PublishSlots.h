@@ -29,11 +29,23 @@ public:
     /// `count` values taken from the channel have been serialized. True when the caller must schedule the
     /// channel's next job: values came in meanwhile.
     bool finished(quint32 channel, int count = 1);
+    /// Claims the channel for serializing a value in the publishing thread, as one job in flight: only while no
+    /// channel has anything waiting, scheduled or in flight (so nothing published before can be overtaken) and
+    /// the channel's last value was small. The caller reports the job with recordSize() and finished(). Any
+    /// thread.
+    bool claimForPublisherThread(quint32 channel);
+    /// Records the serialized size of the channel's latest value, which decides claimForPublisherThread().
+    void recordSize(quint32 channel, int bytes);
     /// Forgets the waiting values: their connection is gone. Values in flight still report finished().
     void dropWaiting();
     /// As dropWaiting(), and forgets the values in flight too, whose results will never come. A job that is
     /// scheduled stays scheduled.
     void reset();
+
+    /// Up to this size a value costs less to serialize than the wake-up of another thread: a byte array of 64 KB
+    /// serializes in about 2 us, one hop to a waiting thread takes about 15 us, and structured payloads take
+    /// several times longer per byte than a byte array.
+    static constexpr int publisherThreadLimit = 64 * 1024;
 
 private:
     struct Channel
@@ -41,6 +53,10 @@ private:
         QVector<Value> waiting;
         int inFlight = 0;
         bool scheduled = false;
+        // Of the latest value serialized; -1 until one was: its first value goes the usual way.
+        int lastSize = -1;
+
+        bool isBusy() const { return inFlight > 0 || scheduled || !waiting.isEmpty(); }
     };
 
     QMutex m_lock;

@@ -26,7 +26,7 @@ void Serializer::create(bool multiThreaded)
         serializer = new serialization::MultiThreadedSerializer;
     else
         serializer = new serialization::SingleThreadedSerializer;
-    connect(serializer, &serialization::Serializer::RPCRequestSerialized, this, &Serializer::RPCRequestSerialized,
+    connect(serializer, &serialization::Serializer::RPCRequestSerialized, this, &Serializer::on_RPCRequestSerialized,
             Qt::DirectConnection);
     connect(serializer, &serialization::Serializer::topicDataSerialized, this, &Serializer::on_topicDataSerialized,
             Qt::DirectConnection);
@@ -36,11 +36,13 @@ void Serializer::create(bool multiThreaded)
         replaced = m_serializer != nullptr;
         delete m_serializer;
         m_serializer = serializer;
+        // The old serializer's requests will not report; new ones count under this lock.
+        m_requestsInFlight = 0;
     }
     m_multiThreaded = multiThreaded;
     if (!replaced)
         return;
-    // The topic jobs in flight went with the old serializer; a channel must not wait for them.
+    // The jobs in flight went with the old serializer; a channel must not wait for them.
     m_publishSlots.reset();
     emit jobsDropped();
 }
@@ -66,6 +68,16 @@ void Serializer::customEvent(QEvent *event)
 
 void Serializer::publishTopicData(quint32 id, const serialization::SerializablePtrConst &data, bool enqueued)
 {
+    if (m_multiThreaded && m_requestsInFlight == 0 && m_publishSlots.claimForPublisherThread(id)) {
+        // Cheaper here than a pool job and its way back to this object's thread; nothing published or called
+        // before it is still on its way. (The single-threaded serializer needs the hop to this thread anyway.)
+        const QByteArray bytes = serialization::Serializer::bytesOf(data);
+        m_publishSlots.recordSize(id, bytes.size());
+        emit topicDataSerialized(id, bytes);
+        if (m_publishSlots.finished(id))
+            scheduleChannel(id);
+        return;
+    }
     if (m_publishSlots.put(id, data, enqueued))
         scheduleChannel(id);
 }
@@ -89,14 +101,18 @@ void Serializer::serializeChannel(quint32 id)
         return;
     }
     // This thread is the single-threaded serializer's own: no need for an event per value.
-    for (const PublishSlots::Value &value : values)
-        emit topicDataSerialized(id, serialization::Serializer::bytesOf(value));
+    for (const PublishSlots::Value &value : values) {
+        const QByteArray bytes = serialization::Serializer::bytesOf(value);
+        m_publishSlots.recordSize(id, bytes.size());
+        emit topicDataSerialized(id, bytes);
+    }
     if (m_publishSlots.finished(id, values.size()))
         scheduleChannel(id);
 }
 
 void Serializer::on_topicDataSerialized(unsigned int id, const QByteArray &data)
 {
+    m_publishSlots.recordSize(id, data.size());
     emit topicDataSerialized(id, data);
     if (m_publishSlots.finished(id))
         serializeChannel(id);
@@ -111,7 +127,15 @@ void Serializer::serializeRPCRequest(const QString &name, quint32 sequenceNumber
                                      const serialization::SerializablePtrConst &parameter)
 {
     QMutexLocker lock(&m_lock);
+    ++m_requestsInFlight;
     m_serializer->serializeRPCRequest(name, sequenceNumber, parameter);
+}
+
+void Serializer::on_RPCRequestSerialized(const QString &name, quint32 sequenceNumber, const QByteArray &parameter)
+{
+    if (m_requestsInFlight > 0)
+        --m_requestsInFlight;
+    emit RPCRequestSerialized(name, sequenceNumber, parameter);
 }
 
 QByteArray Serializer::serializeData(const serialization::Serializable &payload)

@@ -9,6 +9,8 @@
 #include <QObject>
 #include <QString>
 
+#include <atomic>
+
 namespace tiv {
 namespace rpc {
 namespace serialization {
@@ -49,6 +51,8 @@ public:
 
     // May be called from any thread; the result arrives as the matching signal in this object's thread.
     /// On a channel that is not enqueued a newer value replaces one still waiting, and only the newest leaves.
+    /// With the multi-threaded serializer, a small value published while nothing else is on its way is
+    /// serialized at once and its signal emitted in the calling thread.
     void publishTopicData(quint32 id, const serialization::SerializablePtrConst &data, bool enqueued);
     void serializeRPCRequest(const QString &name, quint32 sequenceNumber,
                              const serialization::SerializablePtrConst &parameter);
@@ -70,6 +74,7 @@ protected:
 
 private slots:
     void on_topicDataSerialized(unsigned int id, const QByteArray &data);
+    void on_RPCRequestSerialized(const QString &name, quint32 sequenceNumber, const QByteArray &parameter);
 
 private:
     void create(bool multiThreaded);
@@ -79,9 +84,11 @@ private:
     // Guards the held serializer against jobs handed in from other threads while it is replaced.
     QMutex m_lock;
     serialization::Serializer *m_serializer = nullptr;
-    // Written and read in this object's thread only.
-    bool m_multiThreaded = false;
+    // Written in this object's thread; publishers in other threads read it.
+    std::atomic<bool> m_multiThreaded{false};
     PublishSlots m_publishSlots;
+    // Requests handed to the held serializer whose frames are not written yet: a topic value must not pass them.
+    std::atomic<int> m_requestsInFlight{0};
 };
 
 } // namespace client

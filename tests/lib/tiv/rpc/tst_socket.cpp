@@ -110,6 +110,7 @@ private slots:
     void flushedFramesArriveWholeAndInOrder();
 
     void closedConnectionLosesWaitingFramesForGood();
+    void blockedConnectionIsClosedAfterTimeout_data();
     void blockedConnectionIsClosedAfterTimeout();
     void slowButProgressingConnectionStaysOpen();
 };
@@ -278,18 +279,29 @@ void tst_Socket::closedConnectionLosesWaitingFramesForGood()
     QCOMPARE(peer->bytesAvailable(), qint64(0));
 }
 
+void tst_Socket::blockedConnectionIsClosedAfterTimeout_data()
+{
+    QTest::addColumn<bool>("frameBehind");
+    // Written in one step, the large value alone leaves nothing queued that would look at the clock again.
+    QTest::newRow("a large value alone") << false;
+    QTest::newRow("a large value and one behind it") << true;
+}
+
 void tst_Socket::blockedConnectionIsClosedAfterTimeout()
 {
+    QFETCH(bool, frameBehind);
     tiv::rpc::Server::sendFailSocketTimeout = 300;
     LocalPair pair;
     QVERIFY(pair.open());
     QSignalSpy lost(&pair.socket, &Socket::disconnected);
 
-    // The peer reads nothing: a large value fills every buffer, the next one waits behind it.
+    // The peer reads nothing: a large value fills every buffer.
     const Frame big = topicFrame(1, 'b', 32 * 1024 * 1024);
     pair.socket.publishTopic(1, big.header, QByteArray(), big.value, true);
-    const Frame next = topicFrame(2, 'n');
-    pair.socket.publishTopic(2, next.header, QByteArray(), next.value, true);
+    if (frameBehind) {
+        const Frame next = topicFrame(2, 'n');
+        pair.socket.publishTopic(2, next.header, QByteArray(), next.value, true);
+    }
 
     QVERIFY(lost.wait(10000));
     QCOMPARE(pair.socket.state(), QAbstractSocket::UnconnectedState);

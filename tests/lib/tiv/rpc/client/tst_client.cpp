@@ -101,6 +101,8 @@ private slots:
 
     void connectToServerWhileConnectedDoesNothing();
     void publishWritesTopicFrame();
+    void valueNeverOvertakesCallBeforeIt_data();
+    void valueNeverOvertakesCallBeforeIt();
     void publishBeforeNewServersConfigurationThrows();
     void publishFailures();
     void enqueuedValuesLeaveInPublishOrder_data();
@@ -290,6 +292,36 @@ void tst_Client::publishWritesTopicFrame()
     fixture.client.publishTopic(QStringLiteral("a"), QSharedPointer<Primitive<int>>::create(7));
     QVERIFY(fixture.peer.waitForFrames(17));
     QCOMPARE(fixture.peer.frames(), hex("03 0C 00 00 00 05 00 00 00 00 00 00 00 00 00 00 07"));
+}
+
+void tst_Client::valueNeverOvertakesCallBeforeIt_data()
+{
+    QTest::addColumn<bool>("multiThreaded");
+    QTest::newRow("single-threaded serializer") << false;
+    // Small values go the short way when nothing is on its way; a call still serialized on the pool is.
+    QTest::newRow("multi-threaded serializer") << true;
+}
+
+void tst_Client::valueNeverOvertakesCallBeforeIt()
+{
+    QFETCH(bool, multiThreaded);
+    Fixture fixture;
+    fixture.client.setMultiThreadedSerializationEnabled(multiThreaded);
+    QVERIFY(fixture.connectWith(greeting + configurationFrame(firstItems)));
+    // A first value, so that the channel's values are known to be small.
+    fixture.client.publishTopic(QStringLiteral("a"), QSharedPointer<Primitive<int>>::create(7));
+    QVERIFY(fixture.peer.waitForFrames(17));
+
+    const auto parameter = QSharedPointer<Primitive<int>>::create(1);
+    fixture.client.invoke(QStringLiteral("f"), parameter, QSharedPointer<Primitive<int>>::create(), false);
+    fixture.client.publishTopic(QStringLiteral("a"), QSharedPointer<Primitive<int>>::create(8));
+    // Request: header, "f" as a string (4 + 2 bytes), sequence number (4), parameter as a byte array (4 + 4).
+    const int requestSize = 5 + 6 + 4 + 8;
+    QVERIFY(fixture.peer.waitForFrames(17 + requestSize + 17));
+    const QByteArray frames = fixture.peer.frames();
+    QCOMPARE(frames.size(), 17 + requestSize + 17);
+    QCOMPARE(quint8(frames.at(17)), quint8(1));
+    QCOMPARE(frames.right(17), hex("03 0C 00 00 00 05 00 00 00 00 00 00 00 00 00 00 08"));
 }
 
 void tst_Client::publishFailures()

@@ -39,6 +39,9 @@ private slots:
     void droppedValuesDoNotLeave();
     void resetForgetsValuesInFlight();
     void newestValueLeavesUnderConcurrentPublishing();
+    void publisherThreadTakesSmallValuesOfAnIdleConnection_data();
+    void publisherThreadTakesSmallValuesOfAnIdleConnection();
+    void claimedValueHoldsBackLaterValues();
 };
 
 void tst_PublishSlots::waitingValuesWhileScheduled_data()
@@ -184,6 +187,62 @@ void tst_PublishSlots::newestValueLeavesUnderConcurrentPublishing()
     QCOMPARE(taken.last(), count - 1);
     for (int i = 1; i < taken.size(); ++i)
         QVERIFY2(taken.at(i - 1) < taken.at(i), qPrintable(QStringLiteral("%1 after %2").arg(taken.at(i)).arg(taken.at(i - 1))));
+}
+
+namespace {
+enum Other { Idle, ValueWaiting, JobScheduled, JobInFlight };
+}
+Q_DECLARE_METATYPE(Other)
+
+void tst_PublishSlots::publisherThreadTakesSmallValuesOfAnIdleConnection_data()
+{
+    QTest::addColumn<int>("lastSize"); // of channel 5's last value; -1: none serialized yet
+    QTest::addColumn<Other>("channel7");
+    QTest::addColumn<bool>("claimed");
+    const int limit = PublishSlots::publisherThreadLimit;
+    QTest::newRow("small, all idle") << 64 << Idle << true;
+    QTest::newRow("at the limit") << limit << Idle << true;
+    QTest::newRow("above the limit") << limit + 1 << Idle << false;
+    QTest::newRow("size not known yet") << -1 << Idle << false;
+    // Whatever another channel has on its way was published before and must leave first.
+    QTest::newRow("another channel has a value waiting") << 64 << ValueWaiting << false;
+    QTest::newRow("another channel has a job scheduled") << 64 << JobScheduled << false;
+    QTest::newRow("another channel has a job in flight") << 64 << JobInFlight << false;
+}
+
+void tst_PublishSlots::publisherThreadTakesSmallValuesOfAnIdleConnection()
+{
+    QFETCH(int, lastSize);
+    QFETCH(Other, channel7);
+    QFETCH(bool, claimed);
+    PublishSlots waiting;
+    if (lastSize >= 0)
+        waiting.recordSize(5, lastSize);
+    if (channel7 != Idle) {
+        QVERIFY(waiting.put(7, value(1), true));
+        if (channel7 == ValueWaiting)
+            QVERIFY(!waiting.put(7, value(2), true)); // waits behind the scheduled job
+        if (channel7 == JobInFlight)
+            QCOMPARE(waiting.take(7).size(), 1);
+    }
+    QCOMPARE(waiting.claimForPublisherThread(5), claimed);
+}
+
+void tst_PublishSlots::claimedValueHoldsBackLaterValues()
+{
+    PublishSlots waiting;
+    waiting.recordSize(5, 64);
+    QVERIFY(waiting.claimForPublisherThread(5));
+    // While the claimed value is serialized, nothing else goes the short way, and its channel's next value
+    // waits for it.
+    QVERIFY(!waiting.claimForPublisherThread(6));
+    QVERIFY(!waiting.put(5, value(2), false));
+    QVERIFY(waiting.finished(5));
+    QCOMPARE(numbers(waiting.take(5)), QList<int>{2});
+    QVERIFY(!waiting.finished(5));
+    QVERIFY(!waiting.claimForPublisherThread(6)); // channel 6 has no size yet
+    waiting.recordSize(6, 64);
+    QVERIFY(waiting.claimForPublisherThread(6));
 }
 
 QTEST_GUILESS_MAIN(tst_PublishSlots)
