@@ -20,6 +20,7 @@
 #include "Utils.h"
 
 #include "tivtest_fleetserverpeer.h"
+#include "tivtest_privatehome.h"
 #include "tivtest_robotpeer.h"
 
 #include <tiv_korvella_api2_functions.h>
@@ -38,7 +39,6 @@
 #include <QQmlEngine>
 #include <QHash>
 #include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
 #include <QtQuickTest>
@@ -300,10 +300,7 @@ private:
 int main(int argc, char** argv)
 {
     // Downloads go below HOME: a folder of the test's own.
-    QTemporaryDir home;
-    qputenv("HOME", home.path().toLocal8Bit());
-    qunsetenv("XDG_CONFIG_HOME");
-    qunsetenv("XDG_DOWNLOAD_DIR");
+    const tivtest::PrivateHome home;
     EditorsSetup setup(home.path());
     return quick_test_main_with_setup(argc, argv, "editors", QUICK_TEST_SOURCE_DIR, &setup);
 }

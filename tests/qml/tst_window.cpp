@@ -23,6 +23,7 @@
 #include "Utils.h"
 
 #include "tivtest_fleetserverpeer.h"
+#include "tivtest_privatehome.h"
 
 #include <tiv_korvella_api2_functions.h>
 
@@ -177,6 +178,7 @@ public slots:
     }
 
 private:
+    const tivtest::PrivateHome m_home;
     // In the program one engine owns the singletons for its whole life; here each test file's engine would
     // delete them, so they are made now and stay with this process.
     static void keepSingletonsAcrossEngines()

@@ -24,6 +24,7 @@
 #include "Utils.h"
 
 #include "tivtest_fleetserverpeer.h"
+#include "tivtest_privatehome.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -327,6 +328,7 @@ private slots:
 
 int main(int argc, char** argv)
 {
+    const tivtest::PrivateHome home;
     if (argc >= 3 && qstrcmp(argv[1], shutdownScenarioOption) == 0)
         return runShutdownScenario(argc, argv);
     QGuiApplication app(argc, argv);

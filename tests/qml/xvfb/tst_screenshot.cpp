@@ -4,6 +4,7 @@
 #include "MyCom.h"
 
 #include "tivtest_fleetserverpeer.h"
+#include "tivtest_privatehome.h"
 
 #include <tiv_korvella_api2_functions.h>
 
@@ -67,6 +68,7 @@ class tst_screenshot : public QObject
     Q_OBJECT
 
 private:
+    const tivtest::PrivateHome m_home;
     std::unique_ptr<QQmlApplicationEngine> m_engine;
     std::unique_ptr<tivtest::FleetServerPeer> m_peer;
     QQuickWindow* m_window = nullptr;
