@@ -356,4 +356,43 @@ void signalTower(QPainter& p, const QRectF& box)
     });
 }
 
+QImage blurredDisc(int pixels, qreal discDiameter, qreal deviation, int reach, const QColor& colour)
+{
+    QImage shape(pixels, pixels, QImage::Format_Alpha8);
+    shape.fill(0);
+    {
+        QPainter painter(&shape);
+        painter.setRenderHint(QPainter::Antialiasing);
+        disc(painter, QPointF(pixels / 2.0, pixels / 2.0), discDiameter / 2, Qt::black);
+    }
+
+    QVector<qreal> kernel(2 * reach + 1);
+    qreal sum = 0;
+    for (int i = -reach; i <= reach; ++i)
+        sum += kernel[i + reach] = qExp(-(i * i) / (2 * deviation * deviation));
+    for (qreal& weight : kernel)
+        weight /= sum;
+
+    // Separable: along the rows, then along the columns; pixels past the edge are empty.
+    QVector<qreal> rows(pixels * pixels, 0);
+    for (int y = 0; y < pixels; ++y)
+        for (int x = 0; x < pixels; ++x)
+            for (int i = -reach; i <= reach; ++i)
+                if (x + i >= 0 && x + i < pixels)
+                    rows[y * pixels + x] += kernel[i + reach] * shape.constScanLine(y)[x + i] / 255.0;
+
+    QImage shadow(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < pixels; ++y)
+        for (int x = 0; x < pixels; ++x) {
+            qreal alpha = 0;
+            for (int i = -reach; i <= reach; ++i)
+                if (y + i >= 0 && y + i < pixels)
+                    alpha += kernel[i + reach] * rows[(y + i) * pixels + x];
+            QColor pixel = colour;
+            pixel.setAlphaF(qBound<qreal>(0, alpha, 1) * colour.alphaF());
+            shadow.setPixelColor(x, y, pixel);
+        }
+    return shadow;
+}
+
 } // namespace IconArt

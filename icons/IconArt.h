@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QImage>
 #include <QPainter>
 #include <QPointF>
 #include <QRectF>
@@ -75,5 +76,10 @@ void battery(QPainter& p, const QRectF& box, qreal charge);
 void person(QPainter& p, const QRectF& box, const QColor& colour);
 void eye(QPainter& p, const QRectF& box);
 void signalTower(QPainter& p, const QRectF& box);
+
+// The soft shadow of a disc `discDiameter` pixels wide in the middle of a square of `pixels`: the disc blurred
+// with a Gaussian of `deviation` pixels that reaches `reach` pixels to either side. Made in pixels, not units,
+// since the blur must match the one it stands in for pixel by pixel.
+QImage blurredDisc(int pixels, qreal discDiameter, qreal deviation, int reach, const QColor& colour);
 
 } // namespace IconArt

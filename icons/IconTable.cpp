@@ -355,6 +355,9 @@ const std::vector<IconSpec>& iconTable()
                 arrow(p, {50, 18}, {50, 64}, 7, Colors::blue);
             }},
         {"korvellatop", 460, 460, 1, IconPixels::Alpha, [](QPainter& p, QSizeF, int) { robot(p, whole); }},
+        // The shadow under a robot's 45-pixel body: radius 8 in the toolkit's terms is a deviation of 2.7 pixels.
+        {"robotshadow", 65, 65, 1, IconPixels::Alpha,
+            [](QPainter& p, QSizeF, int) { p.drawImage(whole, blurredDisc(65, 45, 2.7, 8, Colors::black)); }},
         {"warning", 105, 105, 1, IconPixels::Alpha,
             [](QPainter& p, QSizeF, int) {
                 p.setPen(QPen(Colors::yellow.darker(130), 4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));

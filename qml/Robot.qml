@@ -237,21 +237,37 @@ Rectangle {
         visible: robotItem.robotData !== null && robotItem.robotData.centerViewOnRobot
     }
 
-    DropShadow {
+    // The current robot glows in a shader effect of its own. Every other robot's shadow is one shared picture of
+    // the blurred disc, so that a fleet's shadows are drawn in one go instead of one offscreen pass per robot.
+    Item {
+        id: shadow
         objectName: "shadow"
         anchors.fill: body
         rotation: body.rotation
-        source: body
         z: 9
         readonly property bool current: mainWindow.currentRobotItem === robotItem
-        radius: current ? 12 : 8
-        spread: current ? 0.5 : 0
-        horizontalOffset: current ? 0 : 3
-        verticalOffset: current ? 0 : 3
-        color: current ? "orange" : "#000000"
-        samples: 16
-        // The body's picture only turns and moves: its blurred shadow is made once, not every frame.
-        cached: true
+        readonly property color color: current ? "orange" : "#000000"
+
+        Image {
+            x: 3 - (sourceSize.width - body.width) / 2
+            y: 3 - (sourceSize.height - body.height) / 2
+            source: "/robotshadow"
+            visible: !shadow.current
+        }
+
+        Loader {
+            anchors.fill: parent
+            active: shadow.current
+            sourceComponent: DropShadow {
+                source: body
+                radius: 12
+                spread: 0.5
+                color: shadow.color
+                samples: 16
+                // The body's picture only turns and moves: its blurred glow is made once, not every frame.
+                cached: true
+            }
+        }
     }
 
     Rectangle {

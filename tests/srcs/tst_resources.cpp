@@ -91,6 +91,7 @@ private slots:
     addImage("/reject", 200, 200, Pixels::Alpha);
     addImage("/icons/download.png", 80, 80, Pixels::Alpha);
     addImage("/korvellatop", 460, 460, Pixels::Alpha);
+    addImage("/robotshadow", 65, 65, Pixels::Alpha);
     addImage("/warning", 105, 105, Pixels::Alpha);
     addImage("/watch_neutral", 148, 148, Pixels::Alpha);
     addImage("/watch_intime", 148, 148, Pixels::Alpha);
@@ -138,6 +139,34 @@ private slots:
     {
         QFETCH(QString, path);
         QVERIFY(!QImage(path).isNull());
+    }
+
+    // A robot's shadow is its 45-pixel body blurred by radius 8: solid black inside, then, measured pixel by
+    // pixel outward from the body's edge along the middle row, the fall-off of the toolkit's own drop shadow.
+    void robotShadowFadesLikeTheBlurredBody_data()
+    {
+        QTest::addColumn<int>("column");
+        QTest::addColumn<int>("alpha");
+        QTest::newRow("middle") << 32 << 255;
+        QTest::newRow("well inside the edge") << 44 << 255;
+        QTest::newRow("0.5 px out") << 55 << 106;
+        QTest::newRow("1.5 px out") << 56 << 70;
+        QTest::newRow("2.5 px out") << 57 << 42;
+        QTest::newRow("3.5 px out") << 58 << 23;
+        QTest::newRow("5.5 px out") << 60 << 5;
+        QTest::newRow("beyond the blur") << 64 << 0;
+    }
+
+    void robotShadowFadesLikeTheBlurredBody()
+    {
+        QFETCH(int, column);
+        QFETCH(int, alpha);
+        const QImage shadow = QImage(QStringLiteral(":/robotshadow")).convertToFormat(QImage::Format_ARGB32);
+        const QRgb pixel = shadow.pixel(column, 32);
+        QCOMPARE(qRed(pixel) + qGreen(pixel) + qBlue(pixel), 0);
+        QVERIFY2(qAbs(qAlpha(pixel) - alpha) <= 6, qPrintable(QString::number(qAlpha(pixel))));
+        // Round: the same fall-off down the middle column.
+        QVERIFY(qAbs(qAlpha(shadow.pixel(32, column)) - qAlpha(pixel)) <= 1);
     }
 
     // Strips are cut into equal square frames (the explosion's four frames of 72 pixels).
