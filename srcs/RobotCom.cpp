@@ -9,11 +9,9 @@
 #include "tiv_korvella_api2_KorvellaException.h"
 #include "tiv_korvella_api2_LaserRangeFinderReadings.h"
 
-#include <QCoreApplication>
 #include <QDebug>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QPointer>
 #include <QTimer>
 
 #include <cmath>
@@ -34,19 +32,6 @@ void guarded(const char* what, F f)
 }
 
 constexpr double pi = 3.141592653589793;
-
-// One 50 ms beat pumps every robot link: a fleet of a hundred wakes the main thread twenty times a second, not
-// two thousand times.
-QTimer& linkPumpBeat()
-{
-    static QPointer<QTimer> beat;
-    if (!beat) {
-        beat = new QTimer(QCoreApplication::instance());
-        beat->setInterval(50);
-        beat->start();
-    }
-    return *beat;
-}
 
 } // namespace
 
@@ -141,6 +126,7 @@ std::unique_ptr<Device> RobotCom::makeDevice()
 
 RobotCom::RobotCom(QObject* parent, int robotId)
     : QObject(parent)
+    , comTimer(new QTimer(this))
     , reconnectTimer(new QTimer(this))
     , m_com(new KorvellaCom)
     , m_robotId(robotId)
@@ -148,7 +134,9 @@ RobotCom::RobotCom(QObject* parent, int robotId)
 {
     m_com->robotCom = this;
 
-    connect(&linkPumpBeat(), &QTimer::timeout, this, &RobotCom::on_comtimer_timeout);
+    comTimer->setInterval(50);
+    connect(comTimer, &QTimer::timeout, this, &RobotCom::on_comtimer_timeout);
+    comTimer->start();
     reconnectTimer->setSingleShot(true);
     reconnectTimer->setInterval(1000);
     connect(reconnectTimer, &QTimer::timeout, this, &RobotCom::on_reconnectTimer_timeout);

@@ -183,6 +183,7 @@ private:
     template<typename Device>
     std::unique_ptr<Device> makeDevice();
 
+    QTimer* comTimer;
     QTimer* reconnectTimer;
     QString m_address;
     std::unique_ptr<KorvellaCom> m_com;
