@@ -225,16 +225,19 @@ Rectangle {
         }
     }
 
-    Rectangle {
-        objectName: "spotlight"
-        width: 100
-        height: 100
-        radius: 50
+    // Parts that are hidden most of the time are made only while shown: a fleet of robots then keeps few items.
+    Loader {
         x: -50
         y: -50
-        color: "yellow"
-        opacity: 0.5
-        visible: robotItem.robotData !== null && robotItem.robotData.centerViewOnRobot
+        active: robotItem.robotData !== null && robotItem.robotData.centerViewOnRobot
+        sourceComponent: Rectangle {
+            objectName: "spotlight"
+            width: 100
+            height: 100
+            radius: 50
+            color: "yellow"
+            opacity: 0.5
+        }
     }
 
     // The current robot glows in a shader effect of its own. Every other robot's shadow is one shared picture of
@@ -299,24 +302,27 @@ Rectangle {
         textFormat: Text.PlainText
     }
 
-    RobotLamp {
+    Loader {
         z: 21
         x: -40
         y: -70
-        robotData: robotItem.robotData
-        rotation: robotItem.uprightRotation
-        transformOrigin: Item.TopLeft
-        visible: robotItem.showLamp
+        active: robotItem.showLamp
+        sourceComponent: RobotLamp {
+            robotData: robotItem.robotData
+            rotation: robotItem.uprightRotation
+            transformOrigin: Item.TopLeft
+        }
     }
 
-    PoseManipulator {
+    Loader {
         z: 30
         x: -width / 2
         y: -height / 2
-        pose: initialPose
-        sceneItem: robotItem.mapLayer
-        visible: robotItem.poseManipulationEnabled
-        enabled: robotItem.poseManipulationEnabled
+        active: robotItem.poseManipulationEnabled
+        sourceComponent: PoseManipulator {
+            pose: initialPose
+            sceneItem: robotItem.mapLayer
+        }
     }
 
     Image {
@@ -392,16 +398,18 @@ Rectangle {
         }
     }
 
-    Image {
-        objectName: "mappingSelection"
-        width: 100
-        height: 100
+    Loader {
         x: -50
         y: -50
-        opacity: 0.5
-        source: "/poseselector"
-        visible: mainWindow.userInteractionMode === Global.selectRobotForMappingUserInteractionMode
-                 && mainWindow.currentRobotItem === robotItem
+        active: mainWindow.userInteractionMode === Global.selectRobotForMappingUserInteractionMode
+                && mainWindow.currentRobotItem === robotItem
+        sourceComponent: Image {
+            objectName: "mappingSelection"
+            width: 100
+            height: 100
+            opacity: 0.5
+            source: "/poseselector"
+        }
     }
 
     MouseArea {
