@@ -97,8 +97,10 @@ inline std::unique_ptr<Client> newClient(Transport transport, quint16 port, cons
 inline bool connectClient(Client &client)
 {
     QSignalSpy connected(&client, &Client::connected);
-    client.connectToServer(5000);
-    return connected.wait(startTimeoutMs);
+    // The connect gets as long as the wait: on a loaded machine a shorter limit ends it while the wait still has
+    // time, and the client does not try again on its own.
+    client.connectToServer(startTimeoutMs);
+    return !connected.isEmpty() || connected.wait(startTimeoutMs);
 }
 
 /// Bytes the server process holds on its heap; -1 when the call fails.

@@ -98,8 +98,10 @@ bool connectClient(Client &client, const QString &address)
 {
     client.setAddress(address);
     QSignalSpy connected(&client, &Client::connected);
-    client.connectToServer();
-    return connected.wait(5000);
+    // As long as the wait: the client does not try again after its own limit.
+    constexpr int connectMs = 5000;
+    client.connectToServer(connectMs);
+    return !connected.isEmpty() || connected.wait(connectMs);
 }
 
 } // namespace
