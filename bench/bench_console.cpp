@@ -88,10 +88,7 @@ int runPhase(int argc, char **argv, int robots, bool outOfView)
     ConsoleStartup::registerMetaTypes();
     ConsoleStartup::createEagerObjects();
     ConsoleStartup::registerQmlTypes();
-    auto engine = std::make_unique<QQmlApplicationEngine>();
-    ConsoleStartup::addImageProviders(*engine);
-    ConsoleStartup::setContextProperties(*engine);
-    engine->load(QUrl(QString::fromLatin1(ConsoleStartup::mainQml), QUrl::TolerantMode));
+    auto engine = ConsoleStartup::loadMainWindow();
     auto *window = engine->rootObjects().isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(engine->rootObjects().first());
     if (!window) {
         out << "ERROR main.qml did not load" << Qt::endl;

@@ -19,7 +19,6 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
-#include <QUrl>
 
 #include <atomic>
 #include <cmath>
@@ -116,10 +115,7 @@ int main(int argc, char* argv[])
         return 1;
     }
 
-    auto engine = std::make_unique<QQmlApplicationEngine>();
-    ConsoleStartup::addImageProviders(*engine);
-    ConsoleStartup::setContextProperties(*engine);
-    engine->load(QUrl(QString::fromLatin1(ConsoleStartup::mainQml)));
+    auto engine = ConsoleStartup::loadMainWindow();
     auto* window = qobject_cast<QQuickWindow*>(engine->rootObjects().value(0));
     if (!window) {
         fprintf(stderr, "the main window did not load\n");
@@ -140,7 +136,10 @@ int main(int argc, char* argv[])
         return 1;
     }
     const double buildMs = building.nsecsElapsed() / 1e6;
-    QTest::qWaitForWindowExposed(window);
+    if (!QTest::qWaitForWindowExposed(window)) {
+        fprintf(stderr, "the window never showed\n");
+        return 1;
+    }
 
     // A free spot of the map for the pan, a node in the middle of the view for the drag.
     window->setProperty("userInteractionMode", normalMode);

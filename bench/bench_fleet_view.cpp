@@ -176,10 +176,7 @@ int main(int argc, char **argv)
         return 1;
     }
 
-    auto engine = std::make_unique<QQmlApplicationEngine>();
-    ConsoleStartup::addImageProviders(*engine);
-    ConsoleStartup::setContextProperties(*engine);
-    engine->load(QUrl(QString::fromLatin1(ConsoleStartup::mainQml)));
+    auto engine = ConsoleStartup::loadMainWindow();
     auto *window = engine->rootObjects().isEmpty() ? nullptr
                                                    : qobject_cast<QQuickWindow *>(engine->rootObjects().first());
     if (!window) {

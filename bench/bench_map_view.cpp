@@ -112,10 +112,7 @@ int main(int argc, char** argv)
     ConsoleStartup::registerMetaTypes();
     ConsoleStartup::createEagerObjects();
     ConsoleStartup::registerQmlTypes();
-    auto engine = std::make_unique<QQmlApplicationEngine>();
-    ConsoleStartup::addImageProviders(*engine);
-    ConsoleStartup::setContextProperties(*engine);
-    engine->load(QUrl(QString::fromLatin1(ConsoleStartup::mainQml), QUrl::TolerantMode));
+    auto engine = ConsoleStartup::loadMainWindow();
     auto* window = engine->rootObjects().isEmpty() ? nullptr : qobject_cast<QQuickWindow*>(engine->rootObjects().first());
     if (!window || !QTest::qWaitForWindowExposed(window)) {
         std::fprintf(stderr, "bench_map_view: the window did not show (is there an X display?)\n");

@@ -40,6 +40,7 @@
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QThreadPool>
+#include <QUrl>
 #include <QVector>
 #include <QtQml>
 
@@ -156,6 +157,15 @@ void ConsoleStartup::setContextProperties(QQmlEngine& engine)
     engine.rootContext()->setContextProperty(QStringLiteral("KorvellaPlantVersion"),
                                              QStringLiteral("%1.%2.%3").arg(2).arg(3).arg(8));
     engine.rootContext()->setContextProperty(QStringLiteral("ShowSplashScreen"), true);
+}
+
+std::unique_ptr<QQmlApplicationEngine> ConsoleStartup::loadMainWindow()
+{
+    auto engine = std::make_unique<QQmlApplicationEngine>();
+    addImageProviders(*engine);
+    setContextProperties(*engine);
+    engine->load(QUrl(QString::fromLatin1(mainQml), QUrl::TolerantMode));
+    return engine;
 }
 
 void ConsoleStartup::shutDown(std::unique_ptr<QQmlApplicationEngine> engine, std::unique_ptr<QGuiApplication> app)

@@ -19,6 +19,8 @@ public:
     static void registerQmlTypes();
     static void addImageProviders(QQmlEngine& engine);
     static void setContextProperties(QQmlEngine& engine);
+    // An engine with the image providers and context properties that has loaded the main window.
+    static std::unique_ptr<QQmlApplicationEngine> loadMainWindow();
     // After the event loop: the robot API's worker threads first, so that no connection delivers into objects
     // the engine is about to delete; then the engine with the singletons it owns; then the application.
     static void shutDown(std::unique_ptr<QQmlApplicationEngine> engine, std::unique_ptr<QGuiApplication> app);

@@ -2,7 +2,6 @@
 
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
-#include <QUrl>
 
 #include <memory>
 
@@ -14,10 +13,7 @@ int main(int argc, char** argv)
     ConsoleStartup::createEagerObjects();
     ConsoleStartup::registerQmlTypes();
 
-    auto engine = std::make_unique<QQmlApplicationEngine>();
-    ConsoleStartup::addImageProviders(*engine);
-    ConsoleStartup::setContextProperties(*engine);
-    engine->load(QUrl(QString::fromLatin1(ConsoleStartup::mainQml), QUrl::TolerantMode));
+    auto engine = ConsoleStartup::loadMainWindow();
 
     const int exitCode = app->exec();
     ConsoleStartup::shutDown(std::move(engine), std::move(app));

@@ -98,10 +98,7 @@ struct Console
     {
         ConsoleStartup::createEagerObjects();
         ConsoleStartup::registerQmlTypes();
-        engine = std::make_unique<QQmlApplicationEngine>();
-        ConsoleStartup::addImageProviders(*engine);
-        ConsoleStartup::setContextProperties(*engine);
-        engine->load(QUrl(QString::fromLatin1(ConsoleStartup::mainQml), QUrl::TolerantMode));
+        engine = ConsoleStartup::loadMainWindow();
         window = engine->rootObjects().isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(engine->rootObjects().first());
     }
 

@@ -258,7 +258,8 @@ public slots:
         QDesktopServices::setUrlHandler(QStringLiteral("file"), m_peers.get(), "openFolder");
         MyCom::_impl->setServerAddress(m_peers->fleet.address());
         MyCom::_impl->establishConnection();
-        QTest::qWaitFor([] { return MyCom::_impl->connectionStatus() == 2; }, 10000);
+        if (!QTest::qWaitFor([] { return MyCom::_impl->connectionStatus() == 2; }, 10000))
+            qFatal("the fleet-server peer did not connect");
     }
 
     void qmlEngineAvailable(QQmlEngine* engine)

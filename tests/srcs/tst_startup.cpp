@@ -72,10 +72,7 @@ int runShutdownScenario(int argc, char** argv)
     ConsoleStartup::registerMetaTypes();
     ConsoleStartup::createEagerObjects();
     ConsoleStartup::registerQmlTypes();
-    auto engine = std::make_unique<QQmlApplicationEngine>();
-    ConsoleStartup::addImageProviders(*engine);
-    ConsoleStartup::setContextProperties(*engine);
-    engine->load(QUrl(QString::fromLatin1(ConsoleStartup::mainQml), QUrl::TolerantMode));
+    auto engine = ConsoleStartup::loadMainWindow();
     if (engine->rootObjects().isEmpty())
         return 2;
 

@@ -82,10 +82,7 @@ private slots:
         ConsoleStartup::registerMetaTypes();
         ConsoleStartup::createEagerObjects();
         ConsoleStartup::registerQmlTypes();
-        m_engine = std::make_unique<QQmlApplicationEngine>();
-        ConsoleStartup::addImageProviders(*m_engine);
-        ConsoleStartup::setContextProperties(*m_engine);
-        m_engine->load(QUrl(QString::fromLatin1(ConsoleStartup::mainQml), QUrl::TolerantMode));
+        m_engine = ConsoleStartup::loadMainWindow();
         QCOMPARE(m_engine->rootObjects().size(), 1);
         m_window = qobject_cast<QQuickWindow*>(m_engine->rootObjects().first());
         QVERIFY(m_window);
