@@ -80,8 +80,9 @@ void tst_LowDelay::bothEndsOfATcpConnectionSendWithoutDelay()
     client.setLocalIPCEnabled(false);
     client.setAddress(QStringLiteral("127.0.0.1:%1").arg(host.port()));
     QSignalSpy connected(&client, &Client::connected);
-    client.connectToServer();
-    QVERIFY(connected.wait(10000));
+    constexpr int connectMs = 10000;
+    client.connectToServer(connectMs);
+    QVERIFY(!connected.isEmpty() || connected.wait(connectMs));
     // The server's end exists once a call has been answered.
     client.getServerVersion();
 
