@@ -194,15 +194,19 @@ int runPublisher(const QStringList &arguments)
         return 1;
     memory.openPeakWindow();
     const qint64 intervalNs = qint64(1e9 / rate);
+    // The shortest sleep the system keeps to; values closer together than this are paced by watching the clock.
+    constexpr qint64 spinBelowNs = 200000;
     quint64 published = 0;
     QElapsedTimer clock;
     clock.start();
     while (clock.nsecsElapsed() < durationNs) {
         const qint64 aheadNs = qint64(published) * intervalNs - clock.nsecsElapsed();
-        if (aheadNs > 0) {
+        if (aheadNs > spinBelowNs) {
             QThread::usleep(quint64(aheadNs / 1000));
             continue;
         }
+        if (aheadNs > 0)
+            continue; // a sleep this short lasts tens of microseconds and would turn the stream into bursts
         publisher.publish(published++);
         if (published % 64 == 0)
             QCoreApplication::processEvents();

@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QNetworkProxy>
+#include <QThread>
 #include <QTcpSocket>
 #include <QtEndian>
 
@@ -310,9 +311,15 @@ void Socket::publishTopic(quint32 channel, const QByteArray &header, const QByte
     QMutexLocker lock(&m_queueLock);
     if (m_queueOverflow)
         return; // the connection is about to close
+    // In the socket's own thread, with nothing scheduled or unwritten ahead of it, the frame is written at once:
+    // a posted flush step would cost this very thread a wake-up for every value of a stream. Only a write
+    // happens then, nothing that could close the connection under the caller.
+    const bool flushNow = !m_flushScheduled && QThread::currentThread() == thread() && m_device
+        && m_device->bytesToWrite() == 0 && m_unsent.isEmpty();
     if (!m_flushScheduled) {
         m_flushScheduled = true;
-        QCoreApplication::postEvent(this, new QEvent(TopicEventType));
+        if (!flushNow)
+            QCoreApplication::postEvent(this, new QEvent(TopicEventType));
     }
     auto queue = m_sendQueues.find(channel);
     if (queue == m_sendQueues.end()) {
@@ -335,6 +342,10 @@ void Socket::publishTopic(quint32 channel, const QByteArray &header, const QByte
     if (!info.isEmpty())
         queue->append(info);
     queue->append(data);
+    if (!flushNow)
+        return;
+    lock.unlock();
+    topicEvent();
 }
 
 void Socket::removeQueuedBytes(const QList<QByteArray> &chunks)
@@ -393,10 +404,7 @@ void Socket::topicEvent()
         m_flushScheduled = false;
         if (!m_device)
             clearQueues();
-        // Whatever waits leaves in one write, channel after channel in the order they first had a frame.
-        for (const quint32 channel : qAsConst(m_channelOrder))
-            chunks += m_sendQueues.take(channel);
-        clearQueues();
+        chunks = takeWaitingFrames();
     }
     // Publishers in other threads need not wait for the write.
     if (chunks.isEmpty())
@@ -528,6 +536,16 @@ void Socket::dropWaitingFrames()
     m_queueOverflow = false;
 }
 
+QList<QByteArray> Socket::takeWaitingFrames()
+{
+    // Whatever waits leaves in one write, channel after channel in the order they first had a frame.
+    QList<QByteArray> chunks;
+    for (const quint32 channel : qAsConst(m_channelOrder))
+        chunks += m_sendQueues.take(channel);
+    clearQueues();
+    return chunks;
+}
+
 void Socket::clearQueues()
 {
     m_sendQueues.clear();
@@ -553,8 +571,16 @@ void Socket::writeNow(const QByteArray &bytes)
         closeOverUnsentCap();
         return;
     }
-    m_unsent.append(bytes);
-    m_unsentBytes += bytes.size();
+    QList<QByteArray> chunks;
+    {
+        // Topic frames queued before these bytes leave before them: a call never overtakes the values
+        // published before it, even while the connection is blocked.
+        QMutexLocker lock(&m_queueLock);
+        chunks = takeWaitingFrames();
+    }
+    chunks.append(bytes);
+    m_unsent += chunks;
+    m_unsentBytes += chunkBytes(chunks);
     // Bytes the kernel has not taken yet go first; the device's written signal pushes the rest on.
     if (m_device->bytesToWrite() == 0)
         pushUnsent();

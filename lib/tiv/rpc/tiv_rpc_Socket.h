@@ -87,7 +87,8 @@ public:
     void setSocketName(const QString &name);
 
     /// Queues one topic frame in up to three chunks (an empty info is left out). A channel that is not
-    /// enqueued keeps only its newest waiting frame. May be called from any thread.
+    /// enqueued keeps only its newest waiting frame. May be called from any thread; in the socket's own
+    /// thread, with nothing waiting or unwritten, the frame is written at once.
     void publishTopic(quint32 channel, const QByteArray &header, const QByteArray &info, const QByteArray &data,
                       bool enqueued);
     /// One flush step: writes the waiting frames of the next channel once the device has written everything
@@ -113,8 +114,8 @@ protected:
     void setReaderState(int state);
     void setLocalSocketId(quint16 id);
 
-    /// Writes bytes ahead of the send queues (behind frames the kernel has not taken yet), under the same
-    /// bounds as topic frames: the send time-out and the cap on unsent bytes. Dropped without a device.
+    /// Writes bytes behind every topic frame queued or unsent before them, under the same bounds as topic
+    /// frames: the send time-out and the cap on unsent bytes. Dropped without a device.
     void writeNow(const QByteArray &bytes);
 
     /// Reads what has arrived while the reader awaits headers or bodies: complete frames go to the handlers,
@@ -174,6 +175,8 @@ private:
     void refuseFrame(const QString &reason);
     void dropWaitingFrames();
     // Callers hold the queue lock.
+    /// Takes the chunks of every waiting frame out of the send queues.
+    QList<QByteArray> takeWaitingFrames();
     void clearQueues();
     void removeQueuedBytes(const QList<QByteArray> &chunks);
 

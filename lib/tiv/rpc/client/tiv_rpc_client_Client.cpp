@@ -643,6 +643,10 @@ void Client::on_topicDataSerialized(quint32 id, const QByteArray &serData)
         return;
     const QByteArray header = messages::Topic::encode(id, 0, serData.size());
     const bool enqueued = m_configuration.isEnqueuedTopic(id);
+    if (QThread::currentThread() == this) {
+        m_socket->publishTopic(id, header, QByteArray(), serData, enqueued);
+        return;
+    }
     QMutexLocker lock(&m_engineLock);
     if (m_socket)
         m_socket->publishTopic(id, header, QByteArray(), serData, enqueued);

@@ -4,6 +4,10 @@
 #include <QLocalSocket>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QThread>
+
+#include <functional>
+#include <memory>
 
 #include "tiv/rpc/tiv_rpc_Server.h"
 #include "tiv/rpc/tiv_rpc_Socket.h"
@@ -91,6 +95,15 @@ Frame topicFrame(quint8 channel, char fill, int valueSize = 4, const QByteArray 
     return frame;
 }
 
+// Runs `publish` in a thread of its own, as publishers in other threads do: what it queues waits for a flush
+// step of the socket's thread, which is this one.
+void publishFromAnotherThread(const std::function<void()> &publish)
+{
+    const std::unique_ptr<QThread> thread(QThread::create(publish));
+    thread->start();
+    thread->wait();
+}
+
 } // namespace
 
 class tst_Socket : public QObject
@@ -106,6 +119,7 @@ private slots:
     void queuesBeforeFlush_data();
     void queuesBeforeFlush();
     void publishInfoChunkBetweenHeaderAndValue();
+    void frameOfTheSocketsThreadLeavesAtOnce();
     void flushedFramesArriveWholeAndInOrder_data();
     void flushedFramesArriveWholeAndInOrder();
 
@@ -192,11 +206,13 @@ void tst_Socket::queuesBeforeFlush()
     LocalPair pair;
     QVERIFY(pair.open());
     QList<Frame> frames;
-    for (int i = 0; i < channels.size(); ++i) {
+    for (int i = 0; i < channels.size(); ++i)
         frames.append(topicFrame(quint8(channels.at(i)), char('a' + i)));
-        pair.socket.publishTopic(quint32(channels.at(i)), frames.last().header, QByteArray(), frames.last().value,
-                                 enqueued);
-    }
+    publishFromAnotherThread([&] {
+        for (int i = 0; i < channels.size(); ++i)
+            pair.socket.publishTopic(quint32(channels.at(i)), frames.at(i).header, QByteArray(), frames.at(i).value,
+                                     enqueued);
+    });
     QByteArray expected;
     for (int index : written)
         expected += frames.at(index).bytes();
@@ -213,6 +229,22 @@ void tst_Socket::publishInfoChunkBetweenHeaderAndValue()
     const Frame frame = topicFrame(9, 'v', 2, info);
     pair.socket.publishTopic(9, frame.header, frame.info, frame.value, false);
     QCOMPARE(readExactly(pair.peer, 13 + 9 + 2), hex("03 13 00 00 00 09 00 00 00 09 00 00 00 00 7F 00 00 01 00 00 04 D2 76 76"));
+}
+
+void tst_Socket::frameOfTheSocketsThreadLeavesAtOnce()
+{
+    LocalPair pair;
+    QVERIFY(pair.open());
+    // Two values, each published while the connection is idle: neither waits for a flush step.
+    for (const char fill : {'p', 'q'}) {
+        const Frame frame = topicFrame(6, fill);
+        pair.socket.publishTopic(6, frame.header, QByteArray(), frame.value, false);
+        // Only the peer is waited for; no event of this thread runs, so a frame left queued would not come.
+        QByteArray received;
+        while (received.size() < frame.bytes().size() && pair.peer->waitForReadyRead(10000))
+            received += pair.peer->readAll();
+        QCOMPARE(received, hex("03 0C 00 00 00 06 00 00 00 00 00 00 00") + QByteArray(4, fill));
+    }
 }
 
 void tst_Socket::flushedFramesArriveWholeAndInOrder_data()
@@ -237,15 +269,17 @@ void tst_Socket::flushedFramesArriveWholeAndInOrder()
     QVERIFY(pair.open());
     const QByteArray info = hex("00 7F 00 00 01 00 00 04 D2");
     QVector<QByteArray> perChannel(channelCount);
-    for (int i = 0; i < frameCount; ++i) {
-        const int channel = 1 + i % channelCount;
-        // Odd frames carry publisher info, so that steps mix frames of two and three chunks.
-        Frame frame = topicFrame(quint8(channel), 'v', valueSize, i % 2 ? info : QByteArray());
-        for (int j = 0; j < frame.value.size(); ++j)
-            frame.value[j] = char((i * 31 + j) & 0xFF);
-        pair.socket.publishTopic(quint32(channel), frame.header, frame.info, frame.value, true);
-        perChannel[channel - 1] += frame.bytes();
-    }
+    publishFromAnotherThread([&] {
+        for (int i = 0; i < frameCount; ++i) {
+            const int channel = 1 + i % channelCount;
+            // Odd frames carry publisher info, so that steps mix frames of two and three chunks.
+            Frame frame = topicFrame(quint8(channel), 'v', valueSize, i % 2 ? info : QByteArray());
+            for (int j = 0; j < frame.value.size(); ++j)
+                frame.value[j] = char((i * 31 + j) & 0xFF);
+            pair.socket.publishTopic(quint32(channel), frame.header, frame.info, frame.value, true);
+            perChannel[channel - 1] += frame.bytes();
+        }
+    });
     // Every frame was waiting before the first step: each channel's frames go out together, in order.
     QByteArray expected;
     for (const QByteArray &bytes : qAsConst(perChannel))
@@ -266,7 +300,7 @@ void tst_Socket::closedConnectionLosesWaitingFramesForGood()
     LocalPair pair;
     QVERIFY(pair.open());
     const Frame frame = topicFrame(3, 'x');
-    pair.socket.publishTopic(3, frame.header, QByteArray(), frame.value, true);
+    publishFromAnotherThread([&] { pair.socket.publishTopic(3, frame.header, QByteArray(), frame.value, true); });
     pair.socket.closeSocket();
 
     // The next connection of the same socket must not receive what was queued for the old one.
