@@ -120,9 +120,9 @@ void tst_ServerClients::disconnectClientDropsExactlyTheNamedClient()
     QVERIFY(alphaLost.wait());
     QTRY_VERIFY(log.contains(QStringLiteral("Client disconnected alpha 127.0.0.1:%1").arg(alphaInfo.port)));
 
+    // The stored list that a new subscriber gets first may be followed by the one still on its way.
     ClientListWatcher watcher(*beta);
-    QTRY_COMPARE(watcher.lists.size(), 1);
-    QCOMPARE(watcher.lists.last(), ClientList{infoOf(*beta)});
+    QTRY_COMPARE(watcher.lists.isEmpty() ? ClientList() : watcher.lists.last(), ClientList{infoOf(*beta)});
 
     // Nobody there: still true, and nobody else goes.
     request->port->value = 1;

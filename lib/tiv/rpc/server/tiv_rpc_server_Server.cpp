@@ -230,6 +230,7 @@ void Server::buildListener()
     impl->setGreeting(m_greeting);
     m_impl = impl;
     m_serializer = serializer;
+    m_inlineTopicSerialization.reset();
 }
 
 void Server::wakeWaiters()
@@ -385,10 +386,24 @@ void Server::publishTopic(unsigned int id, const serialization::SerializablePtrC
 {
     if (!m_configuration.contains(id))
         throw Exception(NoSuchTopic, QString::number(id));
+    bool inPublisherThread = false;
     {
         QMutexLocker lock(&m_generalLock);
-        if (m_serializer)
-            m_serializer->serializeTopicData(id, data);
+        if (m_serializer) {
+            inPublisherThread = m_inlineTopicSerialization.claim(id);
+            if (!inPublisherThread)
+                m_serializer->serializeTopicData(id, data);
+        }
+    }
+    if (inPublisherThread) {
+        QByteArray bytes;
+        try {
+            bytes = Serializer::bytesOf(data);
+        } catch (...) {
+            m_inlineTopicSerialization.finished(id, -1);
+            throw;
+        }
+        on_topicDataSerialized(id, bytes);
     }
     // The server's own listener gets the object itself, not a decoded copy.
     deliverToServerListener(id, data, serverInfo(), NoError);
@@ -398,6 +413,8 @@ void Server::on_topicDataSerialized(unsigned int id, const QByteArray &serData)
 {
     publishTopicLocal(id, serverInfo(), serializedServerInfo(), serData);
     deliverToSubscribers(id, serverInfo(), serializedServerInfo(), serData);
+    // Only now may a later value be serialized in its publisher's thread: it must not overtake this one.
+    m_inlineTopicSerialization.finished(id, serData.size());
 }
 
 void Server::publishTopicLocal(unsigned int id, const ClientInfo &publisher, const QByteArray &serPublisher,

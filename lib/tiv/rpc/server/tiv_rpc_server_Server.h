@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tiv/rpc/server/tiv_rpc_server_InlineTopicSerialization.h"
 #include "tiv/rpc/server/tiv_rpc_server_SharedMemoryTopics.h"
 #include "tiv/rpc/tiv_rpc_ClientInfo.h"
 #include "tiv/rpc/tiv_rpc_CustomRequestHandlerBase.h"
@@ -196,6 +197,7 @@ private:
     Impl *m_impl = nullptr;
     std::atomic<bool> m_multiThreadedSerialization{false};
     serialization::Serializer *m_serializer = nullptr;
+    InlineTopicSerialization m_inlineTopicSerialization;
     std::atomic<int> m_port{9280};
     std::atomic<bool> m_localIPCEnabled{true};
     std::atomic<int> m_clientMsgWaitTime{5000};

@@ -84,6 +84,7 @@ private slots:
         m_server.reset(new tiv::rpc::Server);
         m_server->setPort(0);
         m_server->registerFunction(QStringLiteral("twice"), functionOf(&m_functions, &Functions::call));
+        m_server->addTopic(QStringLiteral("reported")); // channel 0
         QVERIFY(m_server->listen(true));
     }
 
@@ -150,6 +151,30 @@ private slots:
         client->takeFrame();
         QCOMPARE(m_functions.callers,
                  QList<ClientInfo>{ClientInfo(QHostAddress(QStringLiteral("127.0.0.1")), client->port())});
+    }
+
+    void valuePublishedByAFunctionLeavesBeforeItsAnswer()
+    {
+        // A command whose function reports on a topic before it returns: the caller must not have the answer
+        // before the report.
+        auto client = connectedClient();
+        QVERIFY(client);
+        QVERIFY(subscribe(*m_server, *client, 0));
+        m_server->registerFunction(QStringLiteral("report"), functionOf(&m_functions, &Functions::callWithHook));
+        int reports = 0;
+        m_functions.duringCall = [&] {
+            m_server->publishTopic(QStringLiteral("reported"), QSharedPointer<const Primitive<int>>::create(++reports));
+        };
+        // The channel's first value is not bound to leave first: its size is not known before it is serialized.
+        client->write(request("report", 1, hex("00 00 00 01")));
+        QSet<QByteArray> first{client->takeFrame(), client->takeFrame()};
+        QCOMPARE(first, (QSet<QByteArray>{topicFrame(0, serverInfo(), hex("00 00 00 01")),
+                                          response("report", 1, 0, hex("00 00 00 02"))}));
+        for (quint32 call = 2; call <= 4; ++call) {
+            client->write(request("report", call, be32(call)));
+            QCOMPARE(client->takeFrame(), topicFrame(0, serverInfo(), be32(call)));
+            QCOMPARE(client->takeFrame(), response("report", call, 0, be32(2 * call)));
+        }
     }
 
     void malformedRequestIsDropped()

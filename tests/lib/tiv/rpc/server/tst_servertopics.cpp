@@ -60,6 +60,8 @@ private slots:
         QTest::newRow("multi-threaded serialization") << true;
     }
 
+    void smallValueNeverOvertakesALargeOneBeforeIt_data() { serverValueReachesSubscribers_data(); }
+
     void serverValueReachesSubscribers()
     {
         QFETCH(bool, multiThreaded);
@@ -72,6 +74,29 @@ private slots:
         QVERIFY(subscribe(*client, 0));
         m_server->publishTopic(QStringLiteral("a"), primitiveValue(7));
         QCOMPARE(client->takeFrame(), hex("03 11 00 00 00  00 00 00 00  05 00 00 00  FF 00 00 00 00  00 00 00 07"));
+    }
+
+    void smallValueNeverOvertakesALargeOneBeforeIt()
+    {
+        QFETCH(bool, multiThreaded);
+        m_server->setMultiThreadedSerializationEnabled(multiThreaded);
+        m_server->close(true);
+        QVERIFY(m_server->listen(true));
+
+        auto client = connectedClient();
+        QVERIFY(client);
+        QVERIFY(subscribe(*client, 0));
+        QVERIFY(subscribe(*client, 1));
+        // Channel 1's values are known to be small, so its next one may be serialized where it is published.
+        m_server->publishTopic(QStringLiteral("p"), primitiveValue(1));
+        QCOMPARE(client->takeFrame(), topicFrame(1, serverInfo(), hex("00 00 00 01")));
+
+        const QByteArray large(512 * 1024, 'L');
+        m_server->publishTopic(QStringLiteral("a"),
+                               QSharedPointer<const tiv::rpc::serialization::Primitive<QByteArray>>::create(large));
+        m_server->publishTopic(QStringLiteral("p"), primitiveValue(2));
+        QCOMPARE(client->takeFrame(), topicFrame(0, serverInfo(), be32(quint32(large.size())) + large));
+        QCOMPARE(client->takeFrame(), topicFrame(1, serverInfo(), hex("00 00 00 02")));
     }
 
     void clientValueCarriesItsPublisher()
