@@ -311,10 +311,12 @@ void Socket::publishTopic(quint32 channel, const QByteArray &header, const QByte
     QMutexLocker lock(&m_queueLock);
     if (m_queueOverflow)
         return; // the connection is about to close
-    // In the socket's own thread, with nothing scheduled or unwritten ahead of it, the frame is written at once:
-    // a posted flush step would cost this very thread a wake-up for every value of a stream. Only a write
-    // happens then, nothing that could close the connection under the caller.
-    const bool flushNow = !m_flushScheduled && QThread::currentThread() == thread() && m_device
+    // A latest-value frame queued in the socket's own thread, with nothing scheduled or unwritten ahead of it,
+    // is written at once: a posted flush step would cost this very thread a wake-up for every value of a
+    // stream, while the newest value could have left. Enqueued frames wait for the step, which writes a whole
+    // batch of them at once. Only a write happens then, nothing that could close the connection under the
+    // caller.
+    const bool flushNow = !enqueued && !m_flushScheduled && QThread::currentThread() == thread() && m_device
         && m_device->bytesToWrite() == 0 && m_unsent.isEmpty();
     if (!m_flushScheduled) {
         m_flushScheduled = true;

@@ -88,7 +88,7 @@ public:
 
     /// Queues one topic frame in up to three chunks (an empty info is left out). A channel that is not
     /// enqueued keeps only its newest waiting frame. May be called from any thread; in the socket's own
-    /// thread, with nothing waiting or unwritten, the frame is written at once.
+    /// thread, with nothing waiting or unwritten, a frame that is not enqueued is written at once.
     void publishTopic(quint32 channel, const QByteArray &header, const QByteArray &info, const QByteArray &data,
                       bool enqueued);
     /// One flush step: writes the waiting frames of the next channel once the device has written everything
