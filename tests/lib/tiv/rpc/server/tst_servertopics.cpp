@@ -40,6 +40,22 @@ private:
     // Subscribes and waits until the server has taken the subscription in.
     bool subscribe(RawClient &client, quint32 channel) { return rawclient::subscribe(*m_server, client, channel); }
 
+    // Listens anew with the serializer kind of the test row; a client subscribed to `channels`, or null.
+    std::unique_ptr<RawClient> subscriberWithRowsSerialization(const QList<quint32> &channels)
+    {
+        QFETCH(bool, multiThreaded);
+        m_server->setMultiThreadedSerializationEnabled(multiThreaded);
+        m_server->close(true);
+        if (!m_server->listen(true))
+            return nullptr;
+        auto client = connectedClient();
+        for (const quint32 channel : channels) {
+            if (!client || !subscribe(*client, channel))
+                return nullptr;
+        }
+        return client;
+    }
+
 private slots:
     void init()
     {
@@ -64,29 +80,16 @@ private slots:
 
     void serverValueReachesSubscribers()
     {
-        QFETCH(bool, multiThreaded);
-        m_server->setMultiThreadedSerializationEnabled(multiThreaded);
-        m_server->close(true);
-        QVERIFY(m_server->listen(true));
-
-        auto client = connectedClient();
+        auto client = subscriberWithRowsSerialization({0});
         QVERIFY(client);
-        QVERIFY(subscribe(*client, 0));
         m_server->publishTopic(QStringLiteral("a"), primitiveValue(7));
         QCOMPARE(client->takeFrame(), hex("03 11 00 00 00  00 00 00 00  05 00 00 00  FF 00 00 00 00  00 00 00 07"));
     }
 
     void smallValueNeverOvertakesALargeOneBeforeIt()
     {
-        QFETCH(bool, multiThreaded);
-        m_server->setMultiThreadedSerializationEnabled(multiThreaded);
-        m_server->close(true);
-        QVERIFY(m_server->listen(true));
-
-        auto client = connectedClient();
+        auto client = subscriberWithRowsSerialization({0, 1});
         QVERIFY(client);
-        QVERIFY(subscribe(*client, 0));
-        QVERIFY(subscribe(*client, 1));
         // Channel 1's values are known to be small, so its next one may be serialized where it is published.
         m_server->publishTopic(QStringLiteral("p"), primitiveValue(1));
         QCOMPARE(client->takeFrame(), topicFrame(1, serverInfo(), hex("00 00 00 01")));
