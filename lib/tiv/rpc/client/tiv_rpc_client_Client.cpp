@@ -644,6 +644,7 @@ void Client::on_topicDataSerialized(quint32 id, const QByteArray &serData)
     const QByteArray header = messages::Topic::encode(id, 0, serData.size());
     const bool enqueued = m_configuration.isEnqueuedTopic(id);
     if (QThread::currentThread() == this) {
+        // The socket lives and dies in this thread: the lock would only make publishers in other threads wait.
         m_socket->publishTopic(id, header, QByteArray(), serData, enqueued);
         return;
     }
