@@ -90,31 +90,24 @@ void Serializer::scheduleChannel(quint32 id)
 
 void Serializer::serializeChannel(quint32 id)
 {
+    const QVector<PublishSlots::Value> values = m_publishSlots.take(id);
+    if (values.isEmpty())
+        return;
     if (m_multiThreaded) {
-        const QVector<PublishSlots::Value> values = m_publishSlots.take(id);
         // The pool serializes them in parallel and releases them in order; their results end the job.
         QMutexLocker lock(&m_lock);
         for (const PublishSlots::Value &value : values)
             m_serializer->serializeTopicData(id, value);
         return;
     }
-    // This thread is the single-threaded serializer's own: no need for an event per value. What comes in
-    // meanwhile is taken in the same job, a bounded number of times, so that a publisher faster than the
-    // connection costs no wake-up per value and reading still gets its turn.
-    for (int round = 0; round < roundsPerJob; ++round) {
-        const QVector<PublishSlots::Value> values = m_publishSlots.take(id);
-        if (values.isEmpty())
-            return;
-        for (const PublishSlots::Value &value : values) {
-            const QByteArray bytes = serialization::Serializer::bytesOf(value);
-            m_publishSlots.recordSize(id, bytes.size());
-            emit topicDataSerialized(id, bytes);
-        }
-        if (!m_publishSlots.finished(id, values.size()))
-            return;
-        if (round + 1 == roundsPerJob)
-            scheduleChannel(id);
+    // This thread is the single-threaded serializer's own: no need for an event per value.
+    for (const PublishSlots::Value &value : values) {
+        const QByteArray bytes = serialization::Serializer::bytesOf(value);
+        m_publishSlots.recordSize(id, bytes.size());
+        emit topicDataSerialized(id, bytes);
     }
+    if (m_publishSlots.finished(id, values.size()))
+        scheduleChannel(id);
 }
 
 void Serializer::on_topicDataSerialized(unsigned int id, const QByteArray &data)

@@ -77,9 +77,6 @@ private slots:
     void on_RPCRequestSerialized(const QString &name, quint32 sequenceNumber, const QByteArray &parameter);
 
 private:
-    /// Times a single-threaded job takes what came in meanwhile before it posts the channel's next job.
-    static constexpr int roundsPerJob = 16;
-
     void create(bool multiThreaded);
     void scheduleChannel(quint32 id);
     void serializeChannel(quint32 id);
