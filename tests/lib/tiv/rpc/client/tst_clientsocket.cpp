@@ -133,6 +133,7 @@ private slots:
     void framesSplitAtAnyByte();
     void announcedBodyReservesOnlyWhatArrives_data();
     void announcedBodyReservesOnlyWhatArrives();
+    void requestFollowsTheTopicFramesBeforeIt_data();
     void requestFollowsTheTopicFramesBeforeIt();
 
     void eventsWriteFramesAtOnceAndClose();
@@ -598,15 +599,28 @@ void tst_ClientSocket::framesSplitAtAnyByte()
     }
 }
 
+void tst_ClientSocket::requestFollowsTheTopicFramesBeforeIt_data()
+{
+    QTest::addColumn<bool>("enqueued");
+    // All eight wait for one flush step, which hands them on before the request.
+    QTest::newRow("enqueued, one channel") << true;
+    // The first is written at once and the kernel takes only part of it; the other seven still wait in their
+    // queues behind the blocked connection when the request comes.
+    QTest::newRow("latest value, a channel each") << false;
+}
+
 void tst_ClientSocket::requestFollowsTheTopicFramesBeforeIt()
 {
+    QFETCH(bool, enqueued);
     Connection connection;
     QVERIFY(connection.openTcp());
     // More than the kernel takes at once: the rest of the topic frames still waits when the request comes.
     QByteArray expected;
     for (int i = 0; i < 8; ++i) {
-        const QByteArray whole = frame(3, hex("0C 00 00 00  00 00 00 00") + QByteArray(1024 * 1024, char('a' + i)));
-        connection.socket.publishTopic(12, whole.left(13), QByteArray(), whole.mid(13), true);
+        const quint8 channel = quint8(enqueued ? 12 : 12 + i);
+        const QByteArray whole = frame(3, QByteArray(1, char(channel)) + hex("00 00 00  00 00 00 00")
+                                              + QByteArray(1024 * 1024, char('a' + i)));
+        connection.socket.publishTopic(channel, whole.left(13), QByteArray(), whole.mid(13), enqueued);
         expected += whole;
     }
     const QByteArray request = hex("01 0E 00 00 00  00 00 00 02 00 66  00 00 00 00  FF FF FF FF");
