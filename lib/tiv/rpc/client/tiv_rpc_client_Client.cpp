@@ -643,12 +643,9 @@ void Client::on_topicDataSerialized(quint32 id, const QByteArray &serData)
         return;
     const QByteArray header = messages::Topic::encode(id, 0, serData.size());
     const bool enqueued = m_configuration.isEnqueuedTopic(id);
-    if (QThread::currentThread() == this) {
-        // The socket lives and dies in this thread: the lock would only make publishers in other threads wait.
-        m_socket->publishTopic(id, header, QByteArray(), serData, enqueued);
-        return;
-    }
-    QMutexLocker lock(&m_engineLock);
+    // The socket lives and dies in the engine's thread: there the lock would only make publishers in other
+    // threads wait.
+    QMutexLocker lock(QThread::currentThread() == this ? nullptr : &m_engineLock);
     if (m_socket)
         m_socket->publishTopic(id, header, QByteArray(), serData, enqueued);
 }
