@@ -736,7 +736,8 @@ bool Socket::readBody()
     }
     if (!fillPart(m_body, 0, valueLength))
         return false;
-    const QByteArray head(m_readBuffer.constData() + headerSize, int(headLength));
+    // The handlers read the head before they return; no copy of it is needed.
+    const QByteArray head = QByteArray::fromRawData(m_readBuffer.constData() + headerSize, int(headLength));
     const QByteArray value = std::exchange(m_body, QByteArray());
     m_expected = headerSize;
     m_bodyPart = WholeBody;

@@ -124,7 +124,8 @@ protected:
     void readFrames();
 
     /// A topic frame was read. `head` holds the body's first 8 + info length bytes (channel id, info
-    /// length, publisher info), `value` the rest of the body. Only valid frames reach it.
+    /// length, publisher info) and lasts only for the call, `value` the rest of the body. Only valid frames
+    /// reach it.
     virtual void topicFrameRead(const QByteArray &head, const QByteArray &value);
     /// Any other frame was read; `body` is without the header. Ignores the frame by default.
     virtual void frameRead(quint8 type, const QByteArray &body);

@@ -17,8 +17,10 @@ constexpr char ipv4Protocol = 0;
 QByteArray Topic::encode(unsigned int channelId, int infoLength, int valueLength)
 {
     const quint32 bodyLength = Frame::topicFixedSize + quint32(infoLength) + quint32(valueLength);
-    QByteArray bytes = Frame::header(MessageType::Topic, bodyLength);
-    bytes.resize(Frame::headerSize + int(Frame::topicFixedSize));
+    // Sized once: this runs for every value published.
+    QByteArray bytes(Frame::headerSize + int(Frame::topicFixedSize), Qt::Uninitialized);
+    bytes[0] = char(MessageType::Topic);
+    qToLittleEndian<quint32>(bodyLength, bytes.data() + 1);
     qToLittleEndian<quint32>(channelId, bytes.data() + Frame::headerSize);
     qToLittleEndian<quint32>(quint32(infoLength), bytes.data() + Frame::headerSize + 4);
     return bytes;

@@ -18,6 +18,7 @@
 
 using namespace tiv::rpc;
 using namespace tiv::rpc::serialization;
+using tivtest::be32;
 using tivtest::hex;
 
 namespace {
@@ -55,6 +56,69 @@ bool readsBack(const T &value)
     return decoded.value == value;
 }
 
+// Leaves its stream as a payload may: another byte order, single precision, a failed read, or thrown out of
+// in the middle. The next payload through the same thread must not notice.
+class StreamChanger : public Serializable
+{
+public:
+    enum Change { LittleEndian, SinglePrecision, ReadPastEnd, Throws };
+    explicit StreamChanger(Change change) : m_change(change) {}
+
+    void serialize(QDataStream &stream) const override
+    {
+        change(stream);
+        stream << qint32(1) << 1.5;
+        if (m_change == Throws)
+            throw std::runtime_error("payload failed");
+    }
+    void deserialize(QDataStream &stream) override
+    {
+        change(stream);
+        qint32 value = 0;
+        stream >> value;
+        if (m_change == ReadPastEnd)
+            stream >> value >> value >> value;
+        if (m_change == Throws)
+            throw std::runtime_error("payload failed");
+    }
+
+private:
+    void change(QDataStream &stream) const
+    {
+        if (m_change == LittleEndian)
+            stream.setByteOrder(QDataStream::LittleEndian);
+        if (m_change == SinglePrecision)
+            stream.setFloatingPointPrecision(QDataStream::SinglePrecision);
+    }
+
+    Change m_change;
+};
+
+// Writes and reads a payload of its own in the middle of its fields, through the same calls.
+class Nesting : public Serializable
+{
+public:
+    void serialize(QDataStream &stream) const override
+    {
+        const QByteArray inner = Serializer::serializeData(Primitive<qint32>(2));
+        stream << qint32(1);
+        stream.writeRawData(inner.constData(), inner.size());
+        stream << qint32(3);
+    }
+    void deserialize(QDataStream &stream) override
+    {
+        Primitive<qint32> inner;
+        Serializer::deserializeData(hex("00 00 00 05"), inner);
+        stream >> first;
+        middle = inner.value;
+        stream >> last;
+    }
+
+    qint32 first = 0;
+    qint32 middle = 0;
+    qint32 last = 0;
+};
+
 template <typename T>
 void addWireRow(const char *name, const T &value, const char *expected)
 {
@@ -88,6 +152,10 @@ private slots:
     void floatVectorEndingEarlyReadsEmpty();
     void deserializeData_data();
     void deserializeData();
+    void eachPayloadStartsWithAFreshStream_data();
+    void eachPayloadStartsWithAFreshStream();
+    void nestedPayloadsKeepTheirOwnBytes();
+    void largeValueFollowedBySmallOnes();
 };
 
 void tst_Serialization::bareSerializableIsZeroBytes()
@@ -367,6 +435,69 @@ void tst_Serialization::deserializeData()
         QVERIFY(e.detail().isEmpty());
     }
     QCOMPARE(read.value, value);
+}
+
+void tst_Serialization::eachPayloadStartsWithAFreshStream_data()
+{
+    QTest::addColumn<int>("change");
+    QTest::newRow("little-endian") << int(StreamChanger::LittleEndian);
+    QTest::newRow("single precision") << int(StreamChanger::SinglePrecision);
+    QTest::newRow("read past the end") << int(StreamChanger::ReadPastEnd);
+    QTest::newRow("thrown out of") << int(StreamChanger::Throws);
+}
+
+void tst_Serialization::eachPayloadStartsWithAFreshStream()
+{
+    QFETCH(int, change);
+    StreamChanger changer{StreamChanger::Change(change)};
+    try {
+        Serializer::serializeData(changer);
+    } catch (const std::runtime_error &) {
+    }
+    try {
+        Serializer::deserializeData(hex("00 00 00 01"), changer);
+    } catch (const std::runtime_error &) {
+    } catch (const Exception &) {
+    }
+
+    struct Pair : Complex
+    {
+        Pair() : Complex(QStringLiteral("p")) { addChild(&number); addChild(&fraction); }
+        Primitive<qint32> number{7};
+        Primitive<double> fraction{1.5};
+    } pair;
+    QCOMPARE(Serializer::serializeData(pair), hex("00 00 00 02  00 70  00 00 00 07  3F F8 00 00 00 00 00 00"));
+    Pair read;
+    read.number.value = 0;
+    read.fraction.value = 0;
+    Serializer::deserializeData(hex("00 00 00 02  00 70  00 00 00 09  40 04 00 00 00 00 00 00"), read);
+    QCOMPARE(read.number.value, 9);
+    QCOMPARE(read.fraction.value, 2.5);
+}
+
+void tst_Serialization::nestedPayloadsKeepTheirOwnBytes()
+{
+    Nesting nesting;
+    QCOMPARE(Serializer::serializeData(nesting), hex("00 00 00 01  00 00 00 02  00 00 00 03"));
+    Serializer::deserializeData(hex("00 00 00 0A  00 00 00 0B"), nesting);
+    QCOMPARE(nesting.first, 10);
+    QCOMPARE(nesting.middle, 5);
+    QCOMPARE(nesting.last, 11);
+}
+
+void tst_Serialization::largeValueFollowedBySmallOnes()
+{
+    // Sizes about the array the thread keeps for small values: each must come out whole and alone.
+    for (const int size : {70000, 3, 65532, 0, 65533, 10}) {
+        const QByteArray value(size, char('a' + size % 26));
+        const QByteArray bytes = Serializer::serializeData(Primitive<QByteArray>(value));
+        QCOMPARE(bytes.size(), 4 + size);
+        QCOMPARE(bytes.left(4), be32(quint32(size)));
+        QVERIFY(bytes.mid(4) == value);
+        Primitive<QByteArray> read;
+        Serializer::deserializeData(bytes, read);
+        QVERIFY(read.value == value);
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_Serialization)
