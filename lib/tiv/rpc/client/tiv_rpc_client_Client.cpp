@@ -455,7 +455,9 @@ void Client::registerChannel(quint32 id, bool subscribe)
 
 bool Client::usesSharedMemory(quint32 id) const
 {
-    QMutexLocker lock(&m_engineLock);
+    // Asked for every value published. Only the engine's thread replaces the socket: there it needs no lock,
+    // which a publisher in another thread holds while it hands over its value.
+    QMutexLocker lock(QThread::currentThread() == this ? nullptr : &m_engineLock);
     return m_socket && m_socket->hasLocalSocket() && m_configuration.contains(id | LocalChannelFlag);
 }
 

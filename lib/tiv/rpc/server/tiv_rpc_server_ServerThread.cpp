@@ -236,13 +236,11 @@ void ServerThread::on_socket_rpcRequestReceived(const QString &name, quint32 seq
 
 void ServerThread::on_socket_topicReceived(unsigned int id, const QByteArray &value)
 {
-    ClientInfo source;
-    QByteArray serSource;
-    {
-        QMutexLocker lock(&m_peerLock);
-        source = m_peer;
-        serSource = m_serPeer;
-    }
+    // Copied, not assigned: an empty address to assign to would cost an allocation for every value.
+    QMutexLocker lock(&m_peerLock);
+    const ClientInfo source = m_peer;
+    const QByteArray serSource = m_serPeer;
+    lock.unlock();
     emit topicReceived(id, source, serSource, value);
 }
 
