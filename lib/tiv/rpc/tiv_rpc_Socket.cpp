@@ -321,7 +321,7 @@ void Socket::publishTopic(quint32 channel, const QByteArray &header, const QByte
     if (!m_flushScheduled) {
         m_flushScheduled = true;
         if (!flushNow)
-            QCoreApplication::postEvent(this, new QEvent(TopicEventType));
+            QCoreApplication::postEvent(this, new QEvent(TopicEventType), m_flushPriority);
     }
     auto queue = m_sendQueues.find(channel);
     if (queue == m_sendQueues.end()) {
@@ -336,7 +336,7 @@ void Socket::publishTopic(quint32 channel, const QByteArray &header, const QByte
     if (m_queuedBytes + m_handedBytes.load() + frameBytes > maxUnsentBytes()) {
         // Closing belongs to the socket's thread: its next flush step does it.
         m_queueOverflow = true;
-        QCoreApplication::postEvent(this, new QEvent(TopicEventType));
+        QCoreApplication::postEvent(this, new QEvent(TopicEventType), m_flushPriority);
         return;
     }
     m_queuedBytes += frameBytes;
@@ -588,6 +588,11 @@ void Socket::writeNow(const QByteArray &bytes)
         pushUnsent();
     updateHandedBytes();
     watchSendProgress();
+}
+
+void Socket::letPostedMessagesPassTheFlushStep()
+{
+    m_flushPriority = Qt::LowEventPriority;
 }
 
 void Socket::readFrames()

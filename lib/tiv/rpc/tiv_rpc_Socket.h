@@ -117,6 +117,10 @@ protected:
     /// Writes bytes behind every topic frame queued or unsent before them, under the same bounds as topic
     /// frames: the send time-out and the cap on unsent bytes. Dropped without a device.
     void writeNow(const QByteArray &bytes);
+    /// Lets messages posted after a flush step run before it. Only for a socket whose every other posted
+    /// message is written through writeNow, which takes the waiting frames along, and to which nothing
+    /// posts a stream of further events: there the step can neither starve nor reorder a byte.
+    void letPostedMessagesPassTheFlushStep();
 
     /// Reads what has arrived while the reader awaits headers or bodies: complete frames go to the handlers,
     /// a body under way is taken into a buffer of its length. A frame beyond the limits closes the connection
@@ -210,6 +214,7 @@ private:
     QMap<quint32, QList<QByteArray>> m_sendQueues;
     QList<quint32> m_channelOrder;
     bool m_flushScheduled = false;
+    int m_flushPriority = Qt::NormalEventPriority;
     qint64 m_queuedBytes = 0;
     // Set where a publisher in another thread found the cap passed; the socket's thread closes the connection.
     bool m_queueOverflow = false;

@@ -32,6 +32,9 @@ Socket::Socket(const Config &config, QObject *parent)
 {
     m_closeTimer.setSingleShot(true);
     connect(&m_closeTimer, &QTimer::timeout, this, &Socket::on_closeTimer_timeout);
+    // A function that publishes and then answers posts both here: the answer takes the value along, and the
+    // two leave in one write instead of two.
+    letPostedMessagesPassTheFlushStep();
 }
 
 Socket::~Socket() = default;
