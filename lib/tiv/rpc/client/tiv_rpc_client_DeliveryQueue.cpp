@@ -23,11 +23,14 @@ void DeliveryQueue::wakeUpArrived()
 
 std::unique_ptr<QEvent> DeliveryQueue::take()
 {
-    QMutexLocker lock(&m_lock);
-    if (m_waiting.empty())
+    if (m_taken.empty()) {
+        QMutexLocker lock(&m_lock);
+        m_taken.swap(m_waiting);
+    }
+    if (m_taken.empty())
         return nullptr;
-    std::unique_ptr<QEvent> next = std::move(m_waiting.front());
-    m_waiting.pop_front();
+    std::unique_ptr<QEvent> next = std::move(m_taken.front());
+    m_taken.pop_front();
     return next;
 }
 

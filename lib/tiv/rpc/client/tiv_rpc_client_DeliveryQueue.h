@@ -29,13 +29,16 @@ public:
     /// A wake-up arrived: deliveries added from now on post a new one, so a listener that runs a nested event
     /// loop still gets later values (taken from the front, they keep their order).
     void wakeUpArrived();
-    /// The oldest waiting delivery; null when none waits.
+    /// The oldest waiting delivery; null when none waits. Only in the receiving thread.
     std::unique_ptr<QEvent> take();
 
 private:
     QMutex m_lock;
     std::deque<std::unique_ptr<QEvent>> m_waiting;
     bool m_wakeUpPending = false;
+    // What the receiving thread took from the waiting ones in one go, under one lock instead of one per
+    // delivery. A nested wake-up takes from it before it takes more, so the order holds.
+    std::deque<std::unique_ptr<QEvent>> m_taken;
 };
 
 } // namespace client
