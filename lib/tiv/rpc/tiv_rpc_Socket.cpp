@@ -308,46 +308,51 @@ void Socket::setLocalSocketId(quint16 id)
 void Socket::publishTopic(quint32 channel, const QByteArray &header, const QByteArray &info, const QByteArray &data,
                           bool enqueued)
 {
-    QMutexLocker lock(&m_queueLock);
-    if (m_queueOverflow)
-        return; // the connection is about to close
-    // A latest-value frame queued in the socket's own thread, with nothing scheduled or unwritten ahead of it,
-    // is written at once: a posted flush step would cost this very thread a wake-up for every value of a
-    // stream, while the newest value could have left. Enqueued frames wait for the step, which writes a whole
-    // batch of them at once. Only a write happens then, nothing that could close the connection under the
-    // caller.
-    const bool flushNow = !enqueued && !m_flushScheduled && QThread::currentThread() == thread() && m_device
-        && m_device->bytesToWrite() == 0 && m_unsent.isEmpty();
-    if (!m_flushScheduled) {
-        m_flushScheduled = true;
-        if (!flushNow)
-            QCoreApplication::postEvent(this, new QEvent(TopicEventType), m_flushPriority);
+    bool postFlushStep = false;
+    bool flushNow = false;
+    {
+        QMutexLocker lock(&m_queueLock);
+        if (m_queueOverflow)
+            return; // the connection is about to close
+        // A latest-value frame queued in the socket's own thread, with nothing scheduled or unwritten ahead of
+        // it, is written at once: a posted flush step would cost this very thread a wake-up for every value of
+        // a stream, while the newest value could have left. Enqueued frames wait for the step, which writes a
+        // whole batch of them at once. Only a write happens then, nothing that could close the connection
+        // under the caller.
+        flushNow = !enqueued && !m_flushScheduled && QThread::currentThread() == thread() && m_device
+            && m_device->bytesToWrite() == 0 && m_unsent.isEmpty();
+        if (!m_flushScheduled) {
+            m_flushScheduled = true;
+            postFlushStep = !flushNow;
+        }
+        auto queue = m_sendQueues.find(channel);
+        if (queue == m_sendQueues.end()) {
+            m_channelOrder.append(channel);
+            queue = m_sendQueues.insert(channel, QList<QByteArray>());
+        }
+        if (!enqueued) {
+            removeQueuedBytes(*queue);
+            queue->clear();
+        }
+        const qint64 frameBytes = qint64(header.size()) + info.size() + data.size();
+        if (m_queuedBytes + m_handedBytes.load() + frameBytes > maxUnsentBytes()) {
+            // Closing belongs to the socket's thread: its next flush step does it.
+            m_queueOverflow = true;
+            postFlushStep = true;
+            flushNow = false;
+        } else {
+            m_queuedBytes += frameBytes;
+            queue->append(header);
+            if (!info.isEmpty())
+                queue->append(info);
+            queue->append(data);
+        }
     }
-    auto queue = m_sendQueues.find(channel);
-    if (queue == m_sendQueues.end()) {
-        m_channelOrder.append(channel);
-        queue = m_sendQueues.insert(channel, QList<QByteArray>());
-    }
-    if (!enqueued) {
-        removeQueuedBytes(*queue);
-        queue->clear();
-    }
-    const qint64 frameBytes = qint64(header.size()) + info.size() + data.size();
-    if (m_queuedBytes + m_handedBytes.load() + frameBytes > maxUnsentBytes()) {
-        // Closing belongs to the socket's thread: its next flush step does it.
-        m_queueOverflow = true;
+    // Posted once the queue is free again: the woken thread goes for the lock at once.
+    if (postFlushStep)
         QCoreApplication::postEvent(this, new QEvent(TopicEventType), m_flushPriority);
-        return;
-    }
-    m_queuedBytes += frameBytes;
-    queue->append(header);
-    if (!info.isEmpty())
-        queue->append(info);
-    queue->append(data);
-    if (!flushNow)
-        return;
-    lock.unlock();
-    topicEvent();
+    if (flushNow)
+        topicEvent();
 }
 
 void Socket::removeQueuedBytes(const QList<QByteArray> &chunks)
