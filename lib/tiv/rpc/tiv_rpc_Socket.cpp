@@ -243,7 +243,9 @@ void Socket::closeSocket()
 
 bool Socket::hasLocalSocket() const
 {
-    QMutexLocker lock(&m_socketLock);
+    // Asked for every value published. The held socket changes only in this object's thread, which needs no
+    // lock to read it and would only contend with threads that ask for the state.
+    QMutexLocker lock(QThread::currentThread() == thread() ? nullptr : &m_socketLock);
     return m_localSocket != nullptr;
 }
 
