@@ -19,6 +19,7 @@
 #include <tiv_korvella_api2_functions.h>
 
 #include <QColor>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QDirIterator>
 #include <QFont>
@@ -34,6 +35,7 @@
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTest>
 
 #include <cmath>
@@ -845,9 +847,14 @@ void tst_Console::quitWhileRobotsStreamLeavesNoThread()
     QSignalSpy finished(&child, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished));
     QVERIFY(finished.wait(240000));
     const QString output = QString::fromLocal8Bit(child.readAll());
-    QVERIFY2(output.contains(QStringLiteral("streaming robots: 3")), qPrintable(output.right(2000)));
-    QVERIFY2(output.contains(QStringLiteral("threads after quit: 1")), qPrintable(output.right(2000)));
-    QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+    // A failure message holds about a thousand characters: the child's last lines, or the line that counts.
+    const QString tail = output.right(800);
+    QVERIFY2(output.contains(QStringLiteral("streaming robots: 3")), qPrintable(tail));
+    QVERIFY2(child.exitStatus() == QProcess::NormalExit, qPrintable(tail));
+    const int counted = output.indexOf(QStringLiteral("threads after quit: "));
+    QVERIFY2(counted >= 0, qPrintable(tail));
+    const QString threadsLine = output.mid(counted).section(QLatin1Char('\n'), 0, 0);
+    QVERIFY2(threadsLine.startsWith(QStringLiteral("threads after quit: 1 ")), qPrintable(threadsLine));
     QCOMPARE(child.exitCode(), 0);
 }
 
@@ -887,8 +894,17 @@ int runQuitChild(int argc, char **argv)
     fleet.reset();
     app.reset();
     // Qt's D-Bus thread (the platform's accessibility and theme look-ups) lives as long as the process does.
-    QStringList threads = threadNames();
-    threads.removeAll(QStringLiteral("QDBusConnection"));
+    // A thread that was waited for leaves the system a moment later: its thread-local data is destroyed after
+    // the wait returns. No signal tells when, so the count is read until it drops to one, for ten seconds at most.
+    QStringList threads;
+    const QDeadlineTimer deadline(10000);
+    for (;;) {
+        threads = threadNames();
+        threads.removeAll(QStringLiteral("QDBusConnection"));
+        if (threads.size() <= 1 || deadline.hasExpired())
+            break;
+        QThread::msleep(10);
+    }
     out << "threads after quit: " << threads.size() << " (" << threads.join(QStringLiteral(", ")) << ")" << Qt::endl;
     return exitCode;
 }
