@@ -100,12 +100,15 @@ void Serializer::serializeChannel(quint32 id)
             m_serializer->serializeTopicData(id, value);
         return;
     }
-    // This thread is the single-threaded serializer's own: no need for an event per value.
+    // This thread is the single-threaded serializer's own: no need for an event per value. The size is
+    // recorded once: the slots' lock is the one every publisher takes for each value.
+    int lastSize = 0;
     for (const PublishSlots::Value &value : values) {
         const QByteArray bytes = serialization::Serializer::bytesOf(value);
-        m_publishSlots.recordSize(id, bytes.size());
+        lastSize = bytes.size();
         emit topicDataSerialized(id, bytes);
     }
+    m_publishSlots.recordSize(id, lastSize);
     if (m_publishSlots.finished(id, values.size()))
         scheduleChannel(id);
 }
