@@ -20,6 +20,11 @@ public:
     explicit Serializer(QObject *parent = nullptr);
     ~Serializer() override;
 
+    /// Up to this size a value costs less to serialize where it is published than the wake-up of another
+    /// thread: a byte array of 64 KB serializes in about 2 us, one hop to a waiting thread takes about 15 us,
+    /// and structured payloads take several times longer per byte than a byte array.
+    static constexpr int publisherThreadLimit = 64 * 1024;
+
     /// The payload's bytes in the wire's stream format (version 11, big-endian).
     static QByteArray serializeData(const Serializable &payload);
     /// Fills the payload from the bytes; throws Exception(WrongDataFormat) when they do not read back.

@@ -1,5 +1,7 @@
 #include "tiv/rpc/client/tiv_rpc_client_PublishSlots.h"
 
+#include "tiv/rpc/tiv_rpc_serialization_Serializer.h"
+
 namespace tiv {
 namespace rpc {
 namespace client {
@@ -52,7 +54,7 @@ bool PublishSlots::claimForPublisherThread(quint32 channel)
             return false;
     }
     Channel &entry = m_channels[channel];
-    if (entry.lastSize < 0 || entry.lastSize > publisherThreadLimit)
+    if (entry.lastSize < 0 || entry.lastSize > serialization::Serializer::publisherThreadLimit)
         return false;
     entry.inFlight = 1;
     return true;

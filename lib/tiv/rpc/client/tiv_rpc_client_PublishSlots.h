@@ -42,11 +42,6 @@ public:
     /// scheduled stays scheduled.
     void reset();
 
-    /// Up to this size a value costs less to serialize than the wake-up of another thread: a byte array of 64 KB
-    /// serializes in about 2 us, one hop to a waiting thread takes about 15 us, and structured payloads take
-    /// several times longer per byte than a byte array.
-    static constexpr int publisherThreadLimit = 64 * 1024;
-
 private:
     struct Channel
     {

@@ -1,5 +1,7 @@
 #include "tiv/rpc/server/tiv_rpc_server_InlineTopicSerialization.h"
 
+#include "tiv/rpc/tiv_rpc_serialization_Serializer.h"
+
 namespace tiv {
 namespace rpc {
 namespace server {
@@ -8,7 +10,8 @@ bool InlineTopicSerialization::claim(unsigned int id)
 {
     QMutexLocker lock(&m_lock);
     const int lastSize = m_lastSize.value(id, -1);
-    const bool inPublisherThread = m_onTheirWay == 0 && lastSize >= 0 && lastSize <= sizeLimit;
+    const bool inPublisherThread =
+        m_onTheirWay == 0 && lastSize >= 0 && lastSize <= serialization::Serializer::publisherThreadLimit;
     ++m_onTheirWay;
     return inPublisherThread;
 }

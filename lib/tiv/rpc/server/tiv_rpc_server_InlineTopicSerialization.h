@@ -14,9 +14,6 @@ namespace server {
 class InlineTopicSerialization
 {
 public:
-    /// Up to this size serializing costs less than the hop to the serializer's thread (as on the client).
-    static constexpr int sizeLimit = 64 * 1024;
-
     /// True when the caller serializes the value itself. Either way the value counts as on its way until
     /// finished(). Any thread.
     bool claim(unsigned int id);

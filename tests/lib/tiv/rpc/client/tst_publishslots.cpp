@@ -2,6 +2,7 @@
 
 #include "tiv/rpc/client/tiv_rpc_client_PublishSlots.h"
 #include "tiv/rpc/tiv_rpc_serialization_Primitive.h"
+#include "tiv/rpc/tiv_rpc_serialization_Serializer.h"
 
 using tiv::rpc::client::PublishSlots;
 using tiv::rpc::serialization::Primitive;
@@ -199,7 +200,7 @@ void tst_PublishSlots::publisherThreadTakesSmallValuesOfAnIdleConnection_data()
     QTest::addColumn<int>("lastSize"); // of channel 5's last value; -1: none serialized yet
     QTest::addColumn<Other>("channel7");
     QTest::addColumn<bool>("claimed");
-    const int limit = PublishSlots::publisherThreadLimit;
+    const int limit = tiv::rpc::serialization::Serializer::publisherThreadLimit;
     QTest::newRow("small, all idle") << 64 << Idle << true;
     QTest::newRow("at the limit") << limit << Idle << true;
     QTest::newRow("above the limit") << limit + 1 << Idle << false;
