@@ -453,11 +453,14 @@ void Client::registerChannel(quint32 id, bool subscribe)
         sendToSocket(new UnregisterChannelEvent(messages::UnregisterChannel::encode(channel)));
 }
 
+QRecursiveMutex *Client::socketLockOutsideTheEngine() const
+{
+    return QThread::currentThread() == this ? nullptr : &m_engineLock;
+}
+
 bool Client::usesSharedMemory(quint32 id) const
 {
-    // Asked for every value published. Only the engine's thread replaces the socket: there it needs no lock,
-    // which a publisher in another thread holds while it hands over its value.
-    QMutexLocker lock(QThread::currentThread() == this ? nullptr : &m_engineLock);
+    QMutexLocker lock(socketLockOutsideTheEngine());
     return m_socket && m_socket->hasLocalSocket() && m_configuration.contains(id | LocalChannelFlag);
 }
 
@@ -645,9 +648,7 @@ void Client::on_topicDataSerialized(quint32 id, const QByteArray &serData)
         return;
     const QByteArray header = messages::Topic::encode(id, 0, serData.size());
     const bool enqueued = m_configuration.isEnqueuedTopic(id);
-    // The socket lives and dies in the engine's thread: there the lock would only make publishers in other
-    // threads wait.
-    QMutexLocker lock(QThread::currentThread() == this ? nullptr : &m_engineLock);
+    QMutexLocker lock(socketLockOutsideTheEngine());
     if (m_socket)
         m_socket->publishTopic(id, header, QByteArray(), serData, enqueued);
 }

@@ -208,6 +208,9 @@ private:
     void registerChannel(quint32 id, bool subscribe);
     /// Whether topic `id` travels through shared memory: a local connection and a topic with a local twin.
     bool usesSharedMemory(quint32 id) const;
+    /// The engine lock for a caller outside the engine's thread; none inside it, where the socket is replaced
+    /// and which would only make publishers in other threads wait on work done for every value.
+    QRecursiveMutex *socketLockOutsideTheEngine() const;
     /// Attaches to the segment of topic `id` unless that was tried before on this connection; engine lock held.
     void prepareSharedMemory(quint32 id);
     /// Writes a value into its topic's segment and queues the notice; false when it must go as a frame.
