@@ -842,10 +842,11 @@ void tst_Console::quitWhileRobotsStreamLeavesNoThread()
     qRegisterMetaType<QProcess::ExitStatus>();
     QProcess child;
     child.setProcessChannelMode(QProcess::MergedChannels);
+    // Watched before it starts: a child that ends early is still seen ending.
+    QSignalSpy finished(&child, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished));
     child.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(quitChildArgument)});
     QVERIFY(child.waitForStarted());
-    QSignalSpy finished(&child, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished));
-    QVERIFY(finished.wait(240000));
+    QVERIFY(finished.count() == 1 || finished.wait(240000));
     const QString output = QString::fromLocal8Bit(child.readAll());
     // A failure message holds about a thousand characters: the child's last lines, or the line that counts.
     const QString tail = output.right(800);

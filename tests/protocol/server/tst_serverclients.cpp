@@ -117,7 +117,7 @@ void tst_ServerClients::disconnectClientDropsExactlyTheNamedClient()
     request->address->value = localHost;
     request->port->value = alphaInfo.port;
     QVERIFY(remoteCall<Primitive<bool>>(*beta, "tiv_korvella_rpc_disconnect_client", request).value);
-    QVERIFY(alphaLost.wait());
+    QVERIFY(!alphaLost.isEmpty() || alphaLost.wait());
     QTRY_VERIFY(log.contains(QStringLiteral("Client disconnected alpha 127.0.0.1:%1").arg(alphaInfo.port)));
 
     // The stored list that a new subscriber gets first may be followed by the one still on its way.
