@@ -2,13 +2,15 @@
 // handled, and only the newest waiting value should go on, so that stale values are dropped and memory stays
 // bounded. Reported per value size: what arrives and how old it is, against raw streaming of the same size,
 // and the peak memory growth of the server (a child process) and of the subscriber (this process), read from
-// /proc/<pid>/status VmHWM after resetting it through clear_refs. Then the same with a subscriber whose
-// listener is slower than its publisher.
+// /proc/<pid>/status VmHWM after resetting it through clear_refs; and against a plain socket that writes each
+// value in a call of its own, which bounds any path that must send the newest value as soon as it can. Then the
+// same with a subscriber whose listener is slower than its publisher.
 
 #include "bench_Comparison.h"
 #include "bench_Names.h"
 #include "bench_PeerProcess.h"
 #include "bench_ProcessMemory.h"
+#include "bench_RawValueWrites.h"
 #include "bench_StreamSetups.h"
 #include "bench_Table.h"
 #include "bench_TransportEnds.h"
@@ -153,6 +155,11 @@ int main(int argc, char *argv[])
                             Comparison::header(QStringLiteral("raw streaming")));
     bench::Table floods(QStringLiteral("Latest-value topic floods: rates, age of what arrives, peak memory growth"),
                         floodHeader);
+    // Every value that leaves a latest-value channel leaves in a write of its own, on each of its two hops: at
+    // best one socket's rate of such writes. Shown for the size held against the enqueued figure.
+    bench::Table againstValueWrites(QStringLiteral("Latest-value topic against a plain socket writing each value "
+                                                   "in a call of its own"),
+                                    Comparison::header(QStringLiteral("raw, a write each")));
     // A latest-value topic with its path free should carry about what an enqueued one does.
     bench::Table againstEnqueued(QStringLiteral("Latest-value topic against the enqueued topic of the transport, "
                                                 "same value size"),
@@ -168,6 +175,11 @@ int main(int argc, char *argv[])
                               .cells());
         floods.addRow(floodCells(size + QStringLiteral(" values"), result));
         if (fast.valueSize == enqueuedGoalValueSize) {
+            againstValueWrites.addRow(Comparison{size + QStringLiteral(" values, delivered values/s"),
+                                                 result.deliveredPerSecond(),
+                                                 bench::measureRawValueWrites(fast.valueSize, rawStreamMs),
+                                                 QStringLiteral("/s")}
+                                          .cells());
             const bench::MeasuredStream enqueued = bench::measureTransportStream(fast.valueSize, rawStreamMs);
             againstEnqueued.addRow(Comparison{size + QStringLiteral(" values, delivered MB/s"), deliveredMBps,
                                               enqueued.stream.megabytesPerSecond(fast.valueSize),
@@ -198,7 +210,12 @@ int main(int argc, char *argv[])
                                            "%1 ms through the transport (publisher and subscriber in this process, "
                                            "as in the topic throughput benchmark).")
                                 .arg(rawStreamMs));
+    againstValueWrites.addNote(QStringLiteral("Raw: a loopback TCP socket with TCP_NODELAY sends a value of the "
+                                              "size per system call for %1 ms to a thread of this process that "
+                                              "reads it away; no relay, no framing, no second hop.")
+                                   .arg(rawStreamMs));
     throughput.print();
+    againstValueWrites.print();
     againstEnqueued.print();
     floods.print();
     return allOk ? 0 : 1;
