@@ -88,6 +88,8 @@ void Socket::setMaxUnsentBytes(qint64 bytes)
     s_maxUnsentBytes.store(bytes, std::memory_order_relaxed);
 }
 
+void (*Socket::testHookBeforeWriteAtOnce)(Socket *) = nullptr;
+
 quint16 Socket::Id::getNext()
 {
     static QMutex mutex;
@@ -310,7 +312,7 @@ void Socket::setLocalSocketId(quint16 id)
 void Socket::publishTopic(quint32 channel, const QByteArray &header, const QByteArray &info, const QByteArray &data,
                           bool enqueued)
 {
-    bool postFlushStep = false;
+    bool stepNeeded = false;
     bool flushNow = false;
     {
         QMutexLocker lock(&m_queueLock);
@@ -319,13 +321,13 @@ void Socket::publishTopic(quint32 channel, const QByteArray &header, const QByte
         // A latest-value frame queued in the socket's own thread, with nothing scheduled or unwritten ahead of
         // it, is written at once: a posted flush step would cost this very thread a wake-up for every value of
         // a stream, while the newest value could have left. Enqueued frames wait for the step, which writes a
-        // whole batch of them at once. Only a write happens then, nothing that could close the connection
-        // under the caller.
+        // whole batch of them at once. Only a write happens then: the caller may hold the locks of its own
+        // that a closing connection's report takes, so closing is left to the posted step.
         flushNow = !enqueued && !m_flushScheduled && QThread::currentThread() == thread() && m_device
             && m_device->bytesToWrite() == 0 && m_unsent.isEmpty();
         if (!m_flushScheduled) {
             m_flushScheduled = true;
-            postFlushStep = !flushNow;
+            stepNeeded = !flushNow;
         }
         auto queue = m_sendQueues.find(channel);
         if (queue == m_sendQueues.end()) {
@@ -340,7 +342,7 @@ void Socket::publishTopic(quint32 channel, const QByteArray &header, const QByte
         if (m_queuedBytes + m_handedBytes.load() + frameBytes > maxUnsentBytes()) {
             // Closing belongs to the socket's thread: its next flush step does it.
             m_queueOverflow = true;
-            postFlushStep = true;
+            stepNeeded = true;
             flushNow = false;
         } else {
             m_queuedBytes += frameBytes;
@@ -351,10 +353,18 @@ void Socket::publishTopic(quint32 channel, const QByteArray &header, const QByte
         }
     }
     // Posted once the queue is free again: the woken thread goes for the lock at once.
-    if (postFlushStep)
-        QCoreApplication::postEvent(this, new QEvent(TopicEventType), m_flushPriority);
-    if (flushNow)
-        topicEvent();
+    if (stepNeeded)
+        postFlushStep();
+    if (flushNow) {
+        if (testHookBeforeWriteAtOnce)
+            testHookBeforeWriteAtOnce(this);
+        writeWaitingFrames();
+    }
+}
+
+void Socket::postFlushStep()
+{
+    QCoreApplication::postEvent(this, new QEvent(TopicEventType), m_flushPriority);
 }
 
 void Socket::removeQueuedBytes(const QList<QByteArray> &chunks)
@@ -404,6 +414,11 @@ void Socket::topicEvent()
         m_flushRetryTimer->start();
         return;
     }
+    writeWaitingFrames();
+}
+
+void Socket::writeWaitingFrames()
+{
     m_blockedSince.invalidate();
     m_flushRetryTimer->stop();
 
@@ -517,12 +532,6 @@ void Socket::updateHandedBytes()
     m_handedBytes = m_device ? m_device->bytesToWrite() + m_unsentBytes : 0;
 }
 
-bool Socket::exceedsUnsentCap(qint64 extra)
-{
-    QMutexLocker lock(&m_queueLock);
-    return m_queuedBytes + m_device->bytesToWrite() + m_unsentBytes + extra > maxUnsentBytes();
-}
-
 void Socket::closeOverUnsentCap()
 {
     if (!m_device)
@@ -576,15 +585,20 @@ void Socket::writeNow(const QByteArray &bytes)
 {
     if (!m_device)
         return;
-    if (exceedsUnsentCap(bytes.size())) {
-        closeOverUnsentCap();
-        return;
-    }
     QList<QByteArray> chunks;
     {
+        QMutexLocker lock(&m_queueLock);
+        if (m_queueOverflow)
+            return; // the connection is about to close
+        if (m_queuedBytes + m_device->bytesToWrite() + m_unsentBytes + bytes.size() > maxUnsentBytes()) {
+            // Closed by the flush step, not here: the caller may hold locks that the report of the loss takes.
+            m_queueOverflow = true;
+            lock.unlock();
+            postFlushStep();
+            return;
+        }
         // Topic frames queued before these bytes leave before them: a call never overtakes the values
         // published before it, even while the connection is blocked.
-        QMutexLocker lock(&m_queueLock);
         chunks = takeWaitingFrames();
     }
     chunks.append(bytes);

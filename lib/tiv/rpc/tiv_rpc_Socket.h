@@ -95,6 +95,10 @@ public:
     /// given to it before; closes a connection that made no progress for Server::sendFailSocketTimeout ms.
     void topicEvent();
 
+    /// For tests only, null otherwise: called in the socket's thread when publishTopic writes a frame at once,
+    /// after the queue lock is released and before the write, so that a test can act in between.
+    static void (*testHookBeforeWriteAtOnce)(Socket *socket);
+
 signals:
     void stateChanged(QAbstractSocket::SocketState state);
     void disconnected();
@@ -115,7 +119,8 @@ protected:
     void setLocalSocketId(quint16 id);
 
     /// Writes bytes behind every topic frame queued or unsent before them, under the same bounds as topic
-    /// frames: the send time-out and the cap on unsent bytes. Dropped without a device.
+    /// frames: the send time-out and the cap on unsent bytes. Dropped without a device. Never closes the
+    /// connection itself: bytes beyond the cap leave that to a posted flush step, and later bytes are dropped.
     void writeNow(const QByteArray &bytes);
     /// Lets messages posted after a flush step run before it. Only for a socket whose every other posted
     /// message is written through writeNow, which takes the waiting frames along, and to which nothing
@@ -162,8 +167,9 @@ private:
     void dropUnsent();
     /// Publishes what the device and the unsent chunks hold, for the cap checks of other threads.
     void updateHandedBytes();
-    /// Whether holding `extra` more bytes would pass the cap.
-    bool exceedsUnsentCap(qint64 extra);
+    void postFlushStep();
+    /// Writes the waiting frames; the part of a flush step that cannot close the connection.
+    void writeWaitingFrames();
     void closeOverUnsentCap();
     /// While handed bytes wait, the retry timer keeps looking at their progress, so that a peer that takes
     /// nothing is closed after the send time-out whatever waits.
@@ -216,7 +222,7 @@ private:
     bool m_flushScheduled = false;
     int m_flushPriority = Qt::NormalEventPriority;
     qint64 m_queuedBytes = 0;
-    // Set where a publisher in another thread found the cap passed; the socket's thread closes the connection.
+    // Set where a publisher or a write found the cap passed; the next flush step closes the connection.
     bool m_queueOverflow = false;
 
     // Written frames the kernel has not taken yet, uncopied; the first is taken up to the offset. Only the
