@@ -1,22 +1,61 @@
 #pragma once
 
 #include <QImage>
+#include <QList>
 #include <QObject>
-#include <QThreadPool>
 #include <QVariantMap>
+#include <QVector>
 
-/// Relays the results of image-part tasks into its own thread; owns a thread pool whose limit its user sets.
+#include <optional>
+
+class QThreadPool;
+
+/// Decodes the image parts of one stream's events (a robot's cost maps, the map directory's previews) on the
+/// console's decoding pool and relays the results into its own thread. One event is decoded at a time and only
+/// the newest waits: an event handed in while another waits replaces it, so a peer that sends faster than the
+/// pool decodes costs one event's work, not a queue.
 class ImageDecompressor : public QObject
 {
     Q_OBJECT
 public:
+    /// The compressed bytes of one image, what travels with its result, and the format it is wanted in
+    /// (Format_Invalid: as decoded).
+    struct Part
+    {
+        QByteArray data;
+        QVariantMap parameters;
+        QImage::Format format = QImage::Format_Invalid;
+    };
+
     explicit ImageDecompressor(QObject* parent = nullptr);
 
-    void setMaxThreadCount(int count);
+    /// Decodes the parts now, or once the event being decoded is done. `eventParameters` come back with
+    /// `eventDecoded`.
+    void decode(const QList<Part>& parts, const QVariantMap& eventParameters);
+
+    /// The console's own pool for peer images, a few threads; the transport serializes on the global one.
+    static QThreadPool* pool();
 
 signals:
+    /// Each part of a decoded event, in the order handed in (a null image for a part that did not decode)...
     void imageReady(QImage image, QVariantMap parameters);
+    /// ...and then the event itself.
+    void eventDecoded(QVariantMap eventParameters);
 
 private:
-    QThreadPool m_pool;
+    struct Event
+    {
+        QList<Part> parts;
+        QVariantMap parameters;
+    };
+
+    void start(Event event);
+    void partDecoded(int index, const QImage& image);
+    void finish();
+
+    bool m_decoding = false;
+    Event m_current;
+    QVector<QImage> m_images;
+    int m_outstanding = 0;
+    std::optional<Event> m_waiting;
 };

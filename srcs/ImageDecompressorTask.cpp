@@ -1,6 +1,9 @@
 #include "ImageDecompressorTask.h"
 
+#include "DecodingGate.h"
 #include "PeerImageReader.h"
+
+std::atomic<int> ImageDecompressorTask::s_pending{0};
 
 ImageDecompressorTask::ImageDecompressorTask(QByteArray data, QVariantMap parameters,
                                              QMap<unsigned int, unsigned int> colorTable)
@@ -9,10 +12,27 @@ ImageDecompressorTask::ImageDecompressorTask(QByteArray data, QVariantMap parame
     , m_colorTable(std::move(colorTable))
 {
     setAutoDelete(true);
+    ++s_pending;
+}
+
+ImageDecompressorTask::~ImageDecompressorTask()
+{
+    --s_pending;
+}
+
+void ImageDecompressorTask::setFormat(QImage::Format format)
+{
+    m_format = format;
+}
+
+int ImageDecompressorTask::pending()
+{
+    return s_pending;
 }
 
 void ImageDecompressorTask::run()
 {
+    DecodingGate::instance().pass();
     QImage image = PeerImageReader::read(m_data, QByteArray(), PeerImageReader::maxImageSide);
     if (!image.isNull() && !m_colorTable.isEmpty()) {
         image.convertTo(QImage::Format_ARGB32);
@@ -26,5 +46,7 @@ void ImageDecompressorTask::run()
             }
         }
     }
+    if (!image.isNull() && m_format != QImage::Format_Invalid)
+        image.convertTo(m_format);
     emit imageReady(image, m_parameters);
 }

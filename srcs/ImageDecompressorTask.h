@@ -7,6 +7,8 @@
 #include <QRunnable>
 #include <QVariantMap>
 
+#include <atomic>
+
 /// Decodes one image part on a pool thread, optionally replacing pixel values, and reports it with its
 /// parameters. The pool deletes it after it ran.
 class ImageDecompressorTask : public QObject, public QRunnable
@@ -15,7 +17,15 @@ class ImageDecompressorTask : public QObject, public QRunnable
 public:
     ImageDecompressorTask(QByteArray data, QVariantMap parameters, QMap<unsigned int, unsigned int> colorTable);
 
+    ~ImageDecompressorTask() override;
+
+    /// Converts the decoded image to `format` in the pool thread too; the default keeps the decoded format.
+    void setFormat(QImage::Format format);
+
     void run() override;
+
+    /// Tasks made and not yet done (queued on a pool or running).
+    static int pending();
 
 signals:
     void imageReady(QImage image, QVariantMap parameters);
@@ -24,4 +34,6 @@ private:
     const QByteArray m_data;
     const QVariantMap m_parameters;
     const QMap<unsigned int, unsigned int> m_colorTable;
+    QImage::Format m_format = QImage::Format_Invalid;
+    static std::atomic<int> s_pending;
 };

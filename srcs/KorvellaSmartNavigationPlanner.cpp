@@ -1,7 +1,6 @@
 #include "KorvellaSmartNavigationPlanner.h"
 
 #include "ImageDecompressor.h"
-#include "ImageDecompressorTask.h"
 #include "NavigationPlanPoint.h"
 #include "PeerImageReader.h"
 #include "PeerJson.h"
@@ -11,7 +10,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QThreadPool>
 
 KorvellaSmartNavigationPlanner::KorvellaSmartNavigationPlanner(const tiv::korvella::api2::ComId& id,
                                                                RobotCom* robotCom)
@@ -20,8 +18,8 @@ KorvellaSmartNavigationPlanner::KorvellaSmartNavigationPlanner(const tiv::korvel
     , m_owner(robotCom)
     , m_relay(new ImageDecompressor(this))
 {
-    m_relay->setMaxThreadCount(1);
     connect(m_relay, &ImageDecompressor::imageReady, this, &KorvellaSmartNavigationPlanner::on_imageReady);
+    connect(m_relay, &ImageDecompressor::eventDecoded, this, &KorvellaSmartNavigationPlanner::on_eventDecoded);
 }
 
 void KorvellaSmartNavigationPlanner::smartNavigationPlannerEvent(const char* jsonData, unsigned int jsonDataSize,
@@ -60,18 +58,15 @@ void KorvellaSmartNavigationPlanner::smartNavigationCostMapEvent(const char* jso
     if (error.error != QJsonParseError::NoError)
         return;
     const QJsonObject header = document.object();
+    QVariantMap geometry;
     for (const char* key : {"resolution", "offsetx", "offsety"})
-        m_costMapParameters.insert(QLatin1String(key), header.value(QLatin1String(key)).toDouble());
+        geometry.insert(QLatin1String(key), header.value(QLatin1String(key)).toDouble());
 
-    // A new event makes the results of older ones worthless: they are dropped as they arrive.
-    const quint64 event = ++m_event;
-    m_partsOutstanding = 0;
-    m_decodedParts.clear();
+    QList<ImageDecompressor::Part> parts;
     const qint64 payloadSize = dataSize;
-    const QJsonArray parts = PeerJson::capped(header.value(QStringLiteral("INFO")).toArray(), "cost-map parts");
-    for (const QJsonValue& value : parts) {
+    const QJsonArray entries = PeerJson::capped(header.value(QStringLiteral("INFO")).toArray(), "cost-map parts");
+    for (const QJsonValue& value : entries) {
         const QJsonObject part = value.toObject();
-        const QVariantMap parameters = part.toVariantMap();
         // Offsets and sizes from the peer are checked in 64 bits before any slice.
         const qint64 offset = PeerJson::offsetOrSize(part.value(QStringLiteral("dataOffset")));
         const qint64 size = PeerJson::offsetOrSize(part.value(QStringLiteral("dataSize")));
@@ -81,40 +76,39 @@ void KorvellaSmartNavigationPlanner::smartNavigationCostMapEvent(const char* jso
         // An image too large to hold is treated as one that does not decode.
         if (!PeerImageReader::fits(bytes, PeerImageReader::maxImageSide))
             bytes.clear();
-        auto* task = new ImageDecompressorTask(bytes, parameters, QMap<unsigned int, unsigned int>());
-        connect(task, &ImageDecompressorTask::imageReady, m_relay,
-                [this, event](const QImage& image, const QVariantMap& parameters) {
-                    partDecoded(event, image, parameters);
-                });
-        ++m_partsOutstanding;
-        QThreadPool::globalInstance()->start(task);
+        // The cost image is merged as ARGB; converted beside its decoding, not in the main thread.
+        const bool costImage = part.value(QStringLiteral("type")).toString() == QLatin1String("costMap");
+        parts.append(ImageDecompressor::Part{bytes, part.toVariantMap(),
+                                             costImage ? QImage::Format_ARGB32 : QImage::Format_Invalid});
     }
+    // The header's geometry travels with its event, so that a published image never takes a later one's.
+    m_relay->decode(parts, geometry);
 }
 
-void KorvellaSmartNavigationPlanner::partDecoded(quint64 event, const QImage& image, const QVariantMap& parameters)
+void KorvellaSmartNavigationPlanner::on_imageReady(QImage image, QVariantMap parameters)
 {
-    if (event != m_event)
-        return;
     m_decodedParts.append(DecodedPart{image, parameters});
-    if (--m_partsOutstanding > 0)
-        return;
-    // The cost image goes first, so that a mask finds the image of its own event whatever finished first.
+}
+
+void KorvellaSmartNavigationPlanner::on_eventDecoded(QVariantMap geometry)
+{
+    for (auto key = geometry.constBegin(); key != geometry.constEnd(); ++key)
+        m_costMapParameters.insert(key.key(), key.value());
+    // The cost image goes first, so that a mask finds the image of its own event whatever its place in the list.
     std::stable_sort(m_decodedParts.begin(), m_decodedParts.end(), [](const DecodedPart& a, const DecodedPart& b) {
         const QString costMap = QStringLiteral("costMap");
         return a.parameters.value(QStringLiteral("type")).toString() == costMap
                && b.parameters.value(QStringLiteral("type")).toString() != costMap;
     });
-    const QList<DecodedPart> parts = m_decodedParts;
+    bool endOfMap = false;
+    for (const DecodedPart& part : qAsConst(m_decodedParts)) {
+        merge(part.image, part.parameters);
+        endOfMap = endOfMap || part.parameters.value(QStringLiteral("EOF")).toBool();
+    }
     m_decodedParts.clear();
-    for (const DecodedPart& part : parts)
-        emit m_relay->imageReady(part.image, part.parameters);
-}
-
-void KorvellaSmartNavigationPlanner::on_imageReady(QImage image, QVariantMap parameters)
-{
-    merge(image, parameters);
-    if (parameters.value(QStringLiteral("EOF")).toBool())
-        emit m_owner->costMapChanged(m_costMap.copy(), m_costMapParameters);
+    // Published once every part of the event is merged, whichever part carried EOF.
+    if (endOfMap)
+        emit m_owner->costMapChanged(m_costMap, m_costMapParameters);
 }
 
 void KorvellaSmartNavigationPlanner::merge(const QImage& image, const QVariantMap& parameters)

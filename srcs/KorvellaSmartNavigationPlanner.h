@@ -11,7 +11,7 @@ class ImageDecompressor;
 class RobotCom;
 
 /// Turns a robot's navigation plan and its cost-map stream into application data for the robot link: the plan
-/// as a list of points, the cost map as one image assembled from image parts decoded on the global pool.
+/// as a list of points, the cost map as one image assembled from image parts decoded off the main thread.
 class KorvellaSmartNavigationPlanner : public QObject, public tiv::korvella::api2::SmartNavigationPlanner
 {
     Q_OBJECT
@@ -25,6 +25,7 @@ public:
 
 private slots:
     void on_imageReady(QImage image, QVariantMap parameters);
+    void on_eventDecoded(QVariantMap geometry);
 
 private:
     struct DecodedPart
@@ -33,7 +34,6 @@ private:
         QVariantMap parameters;
     };
 
-    void partDecoded(quint64 event, const QImage& image, const QVariantMap& parameters);
     void merge(const QImage& image, const QVariantMap& parameters);
     void applyMask(const QImage& mask);
 
@@ -41,8 +41,6 @@ private:
     ImageDecompressor* m_relay;
     QImage m_costMap;
     QVariantMap m_costMapParameters;
-    // The newest cost-map event: only its parts are merged, and only once all of them are decoded.
-    quint64 m_event = 0;
-    int m_partsOutstanding = 0;
+    // The parts of the event being relayed, merged together once the event is complete.
     QList<DecodedPart> m_decodedParts;
 };

@@ -9,7 +9,6 @@ MapDecompressor::MapDecompressor(const QString& name)
 {
     start(QThread::currentThread()->priority());
     m_workerReady.acquire();
-    connect(this, &MapDecompressor::compressedMapChanged, m_worker, &MapDecompressorImpl::setCompressedMap);
     connect(m_worker, &MapDecompressorImpl::mapChanged, this, &MapDecompressor::mapChanged);
 }
 
@@ -22,7 +21,7 @@ MapDecompressor::~MapDecompressor()
 
 void MapDecompressor::setCompressedMap(const QByteArray& data, QVariantMap parameters)
 {
-    emit compressedMapChanged(data, parameters);
+    m_worker->offer(data, parameters);
 }
 
 void MapDecompressor::run()

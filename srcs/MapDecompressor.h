@@ -9,20 +9,21 @@
 
 class MapDecompressorImpl;
 
-/// The decoder thread of one map layer: compressed maps go in, map images come out in the same order.
+/// The decoder thread of one map layer: compressed maps go in, map images come out in the same order. Only the
+/// newest map waits: one that arrives while another waits replaces it, so maps that come faster than they decode
+/// cost one decode at a time, not a queue.
 class MapDecompressor : public QThread
 {
     Q_OBJECT
 public:
     /// Returns once the thread's decoder exists.
     explicit MapDecompressor(const QString& name);
-    /// Finishes a running decode; maps still queued are dropped.
+    /// Finishes a running decode; a map still waiting is dropped.
     ~MapDecompressor() override;
 
     void setCompressedMap(const QByteArray& data, QVariantMap parameters);
 
 signals:
-    void compressedMapChanged(QByteArray image, QVariantMap parameters);
     void mapChanged(QImage image, QVariantMap parameters);
 
 protected:

@@ -1,5 +1,6 @@
 #include "MapDecompressorImpl.h"
 
+#include "DecodingGate.h"
 #include "PeerImageReader.h"
 
 #include <QBuffer>
@@ -186,8 +187,29 @@ QImage MapDecompressorImpl::toMapImage(QImage decoded, QImage blank)
     return image;
 }
 
+void MapDecompressorImpl::offer(const QByteArray& data, const QVariantMap& parameters)
+{
+    QMutexLocker lock(&m_waitingLock);
+    const bool decodeScheduled = m_waiting.has_value();
+    m_waiting = CompressedMap{data, parameters};
+    if (!decodeScheduled)
+        QMetaObject::invokeMethod(this, &MapDecompressorImpl::decodeWaiting, Qt::QueuedConnection);
+}
+
+void MapDecompressorImpl::decodeWaiting()
+{
+    std::optional<CompressedMap> map;
+    {
+        QMutexLocker lock(&m_waitingLock);
+        map.swap(m_waiting);
+    }
+    if (map)
+        setCompressedMap(map->data, map->parameters);
+}
+
 void MapDecompressorImpl::setCompressedMap(QByteArray data, QVariantMap parameters)
 {
+    DecodingGate::instance().pass();
     std::future<QImage> blank = blankForMap(data);
     QImage decoded = PeerImageReader::read(data, "png", PeerImageReader::maxMapSide);
     qDebug() << "MapDecompressorImpl::setCompressedMap " << m_name << decoded.width() << decoded.height()

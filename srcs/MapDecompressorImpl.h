@@ -1,11 +1,14 @@
 #pragma once
 
 #include <QImage>
+#include <QMutex>
 #include <QObject>
 #include <QString>
 #include <QVariantMap>
 
-/// Decodes the map images of one layer in the layer's decoder thread.
+#include <optional>
+
+/// Decodes the map images of one layer in the layer's decoder thread, always the newest map offered.
 class MapDecompressorImpl : public QObject
 {
     Q_OBJECT
@@ -18,6 +21,9 @@ public:
     /// in place (hand the decoded image over unshared).
     static QImage toMapImage(QImage decoded, QImage blank = QImage());
 
+    /// From any thread: the map to decode next, in place of one that still waits.
+    void offer(const QByteArray& data, const QVariantMap& parameters);
+
 public slots:
     void setCompressedMap(QByteArray data, QVariantMap parameters);
 
@@ -25,5 +31,15 @@ signals:
     void mapChanged(QImage image, QVariantMap parameters);
 
 private:
+    struct CompressedMap
+    {
+        QByteArray data;
+        QVariantMap parameters;
+    };
+
+    void decodeWaiting();
+
     const QString m_name;
+    QMutex m_waitingLock;
+    std::optional<CompressedMap> m_waiting;
 };

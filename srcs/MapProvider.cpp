@@ -9,8 +9,30 @@
 MapProvider* MapProvider::_impl = nullptr;
 
 namespace {
+
 const QString costMapPrefix = QStringLiteral("costMap");
 const QString previewPrefix = QStringLiteral("preview-");
+
+bool opaqueOrClear(const QImage& image)
+{
+    for (int y = 0; y < image.height(); ++y) {
+        const QRgb* pixel = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        const QRgb* const end = pixel + image.width();
+        for (; pixel != end; ++pixel) {
+            if (*pixel != 0 && qAlpha(*pixel) != 255)
+                return false;
+        }
+    }
+    return true;
+}
+
+QImage transparentPixel()
+{
+    QImage pixel(1, 1, QImage::Format_ARGB32_Premultiplied);
+    pixel.fill(0);
+    return pixel;
+}
+
 } // namespace
 
 MapProvider::MapProvider()
@@ -38,12 +60,39 @@ void MapProvider::setNavigationMap(const QImage& image)
     m_navigationMap = image;
 }
 
+QImage MapProvider::localisationMap() const
+{
+    return m_localisationMap;
+}
+
+QImage MapProvider::navigationMap() const
+{
+    return m_navigationMap;
+}
+
 bool MapProvider::hasLocalisationMap() const
 {
     return m_hasLocalisationMap;
 }
 
+QImage MapProvider::forScene(const QImage& image)
+{
+    if (image.format() != QImage::Format_ARGB32 || !opaqueOrClear(image))
+        return image;
+    // A read-only image over the same pixels, which keeps a shared copy of the original alive as long as it lives.
+    auto* owner = new QImage(image);
+    return QImage(owner->constBits(), owner->width(), owner->height(), owner->bytesPerLine(),
+                  QImage::Format_ARGB32_Premultiplied, [](void* info) { delete static_cast<QImage*>(info); }, owner);
+}
+
 QImage MapProvider::requestImage(const QString& id, QSize*, const QSize&)
+{
+    const QImage image = storedImage(id);
+    // A null answer would be logged by the view as a failure; nothing is to be shown yet.
+    return image.isNull() ? transparentPixel() : forScene(image);
+}
+
+QImage MapProvider::storedImage(const QString& id) const
 {
     if (id == QLatin1String("localisationMap"))
         return m_localisationMap;

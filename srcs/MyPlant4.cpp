@@ -6,7 +6,6 @@
 #include "NavAreaContainer.h"
 #include "PathNetwork.h"
 #include "PathStatus.h"
-#include "PeerImageReader.h"
 #include "PeerJson.h"
 #include "Pose.h"
 #include "Robot.h"
@@ -104,11 +103,14 @@ MyPlant4::MyPlant4()
     : QObject(nullptr)
     , m_localisationMapDecompressor(QStringLiteral("LocalisationMap"))
     , m_navigationMapDecompressor(QStringLiteral("NavigationMap"))
+    , m_previewDecompressor(new ImageDecompressor(this))
 {
     qRegisterMetaType<QMap<int, RobotInfo>>();
     connect(this, &MyPlant4::smartRobotInfoChanged, this, &MyPlant4::on_smartRobotInfoChanged, Qt::QueuedConnection);
     connect(&m_localisationMapDecompressor, &MapDecompressor::mapChanged, this, &MyPlant4::localisationMapChanged);
     connect(&m_navigationMapDecompressor, &MapDecompressor::mapChanged, this, &MyPlant4::navigationMapChanged);
+    connect(m_previewDecompressor, &ImageDecompressor::imageReady, this, &MyPlant4::on_previewReady);
+    connect(m_previewDecompressor, &ImageDecompressor::eventDecoded, this, &MyPlant4::on_previewsDecoded);
 }
 
 MyPlant4::~MyPlant4()
@@ -284,7 +286,7 @@ void MyPlant4::mapDirWithDataEvent(const char* json, unsigned int jsonSize, cons
         return;
     QStringList names;
     int defaultIndex = -1;
-    QMap<QString, QImage> previews;
+    QList<ImageDecompressor::Part> previews;
     const QJsonArray entries = PeerJson::capped(document.value(QLatin1String("DATA")).toArray(), "map directory");
     for (int k = 0; k < entries.size(); ++k) {
         const QJsonObject entry = entries.at(k).toObject();
@@ -299,16 +301,31 @@ void MyPlant4::mapDirWithDataEvent(const char* json, unsigned int jsonSize, cons
         const qint64 size = PeerJson::offsetOrSize(entry.value(QLatin1String("previewSize")));
         if (size <= 0 || offset < 0 || offset + size > static_cast<qint64>(dataSize))
             continue;
-        const QImage preview = PeerImageReader::read(QByteArray::fromRawData(data + offset, static_cast<int>(size)),
-                                                     QByteArray(), PeerImageReader::maxImageSide);
-        if (!preview.isNull())
-            previews.insert(name, preview);
+        previews.append(ImageDecompressor::Part{QByteArray(data + offset, static_cast<int>(size)),
+                                                {{QStringLiteral("name"), name}}});
     }
-    if (names == m_mapList && defaultIndex == m_defaultMapIndex)
+    // Compared with the newest directory taken, which may still be decoding its previews.
+    if (names == m_newestMapList && defaultIndex == m_newestDefaultMapIndex)
         return;
-    m_mapList = names;
-    m_defaultMapIndex = defaultIndex;
-    m_mapPreviews = previews;
+    m_newestMapList = names;
+    m_newestDefaultMapIndex = defaultIndex;
+    m_previewDecompressor->decode(previews, {{QStringLiteral("names"), names},
+                                             {QStringLiteral("defaultIndex"), defaultIndex}});
+}
+
+void MyPlant4::on_previewReady(QImage image, QVariantMap parameters)
+{
+    // A later preview of the same name replaces an earlier one; one that does not decode is skipped.
+    if (!image.isNull())
+        m_decodedPreviews.insert(parameters.value(QStringLiteral("name")).toString(), image);
+}
+
+void MyPlant4::on_previewsDecoded(QVariantMap directory)
+{
+    m_mapList = directory.value(QStringLiteral("names")).toStringList();
+    m_defaultMapIndex = directory.value(QStringLiteral("defaultIndex")).toInt();
+    m_mapPreviews = m_decodedPreviews;
+    m_decodedPreviews.clear();
     emit mapListChanged();
 }
 

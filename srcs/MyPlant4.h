@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ImageDecompressor.h"
 #include "MapDecompressor.h"
 #include "RobotInfo.h"
 
@@ -98,6 +99,8 @@ signals:
 
 private slots:
     void on_smartRobotInfoChanged(QMap<int, RobotInfo> newRobotMap);
+    void on_previewReady(QImage image, QVariantMap parameters);
+    void on_previewsDecoded(QVariantMap directory);
 
 private:
     void send(const QString& command);
@@ -113,6 +116,11 @@ private:
     int m_defaultMapIndex = -1;
     QStringList m_mapList;
     QMap<QString, QImage> m_mapPreviews;
+    // The newest directory taken; it becomes the list above once its previews are decoded.
+    QStringList m_newestMapList;
+    int m_newestDefaultMapIndex = -1;
+    ImageDecompressor* m_previewDecompressor;
+    QMap<QString, QImage> m_decodedPreviews;
     int m_localizationMode = LocalizationMode_Unkown;
     int m_masterRobotId = -1;
     int m_slamRobotId = 0;

@@ -39,9 +39,9 @@ void NavMapPainter::notify()
         MapProviderNotifier::_impl->emitNavEditorMapChanged();
 }
 
-void NavMapPainter::takeServedMap(const char* id)
+void NavMapPainter::takeServedMap(QImage (MapProvider::*map)() const)
 {
-    m_image = MapProvider::_impl ? MapProvider::_impl->requestImage(QLatin1String(id), nullptr, QSize()) : QImage();
+    m_image = MapProvider::_impl ? (MapProvider::_impl->*map)() : QImage();
     // Shared until the first paint, which detaches it; the placeholder picture may come in another format.
     if (!m_image.isNull() && m_image.format() != QImage::Format_ARGB32)
         m_image.convertTo(QImage::Format_ARGB32);
@@ -49,7 +49,7 @@ void NavMapPainter::takeServedMap(const char* id)
 
 void NavMapPainter::startEditing()
 {
-    takeServedMap("navigationMap");
+    takeServedMap(&MapProvider::navigationMap);
     m_isPlaceholder = false;
     qDebug() << "NavMapPainter::startEditing " << m_image.width() << "/" << m_image.height();
     notify();
@@ -57,7 +57,7 @@ void NavMapPainter::startEditing()
 
 void NavMapPainter::resetNavMap()
 {
-    takeServedMap("localisationMap");
+    takeServedMap(&MapProvider::localisationMap);
     m_isPlaceholder = !MapProvider::_impl || !MapProvider::_impl->hasLocalisationMap();
     notify();
 }

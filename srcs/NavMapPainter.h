@@ -5,6 +5,8 @@
 #include <QImage>
 #include <QObject>
 
+class MapProvider;
+
 /// The navigation-map editor: a working copy of the navigation map that the operator paints free (white) and
 /// forbidden (red) squares into, filters, and sends to the fleet server on acceptance.
 class NavMapPainter : public QObject
@@ -30,7 +32,7 @@ private slots:
     void on_mapCompressor_mapChanged(QByteArray data, QVariantMap parameters);
 
 private:
-    void takeServedMap(const char* id);
+    void takeServedMap(QImage (MapProvider::*map)() const);
     static void notify();
 
     QImage m_image;

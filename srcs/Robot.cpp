@@ -4,6 +4,7 @@
 #include "KorvellaSmartLog.h"
 #include "Person.h"
 #include "RobotCom.h"
+#include "RobotComPacer.h"
 #include "RobotContainer.h"
 
 #include <QDebug>
@@ -79,8 +80,8 @@ Robot::~Robot()
     qDebug().noquote().nospace() << "Robot::~Robot()";
     clearPersons();
     emit removed();
-    // The link closes the robot connection before the pose member goes.
-    delete m_link;
+    // The link stops before the pose member goes; its connection closes on a later turn.
+    RobotComPacer::instance().retire(m_link);
 }
 
 double Robot::batteryVoltage() const { return m_batteryVoltage; }
@@ -300,17 +301,28 @@ QVariantList Robot::smartPersonTrackerData() const
 
 void Robot::getLogList()
 {
-    m_link->log()->getLogList();
+    if (KorvellaSmartLog* log = linkLog())
+        log->getLogList();
 }
 
 void Robot::downloadLog(QString type, QString logName)
 {
-    m_link->log()->downloadLog(type, logName);
+    if (KorvellaSmartLog* log = linkLog())
+        log->downloadLog(type, logName);
 }
 
 void Robot::stopLogAction()
 {
-    m_link->log()->stop();
+    if (KorvellaSmartLog* log = linkLog())
+        log->stop();
+}
+
+KorvellaSmartLog* Robot::linkLog() const
+{
+    KorvellaSmartLog* log = m_link->log();
+    if (!log)
+        qDebug().noquote().nospace() << "Robot " << m_id << ": link not made yet, log request dropped";
+    return log;
 }
 
 void Robot::setApi2Pose(double x, double y, double phi, double, double, double, uint)

@@ -9,6 +9,7 @@
 #include <QPointF>
 #include <QVariant>
 
+class KorvellaSmartLog;
 class Person;
 class RobotCom;
 
@@ -155,6 +156,8 @@ signals:
 
 private:
     void clearPersons();
+    /// The link's log service, null (with a debug line) while the link is not made yet.
+    KorvellaSmartLog* linkLog() const;
 
     double m_batteryVoltage = 0;
     int m_id;

@@ -5,6 +5,7 @@
 #include "KorvellaSmartNavigationPlanner.h"
 #include "MyCom.h"
 #include "PeerImageReader.h"
+#include "RobotComPacer.h"
 
 #include "tiv_korvella_api2_KorvellaException.h"
 #include "tiv_korvella_api2_LaserRangeFinderReadings.h"
@@ -128,19 +129,21 @@ RobotCom::RobotCom(QObject* parent, int robotId)
     : QObject(parent)
     , comTimer(new QTimer(this))
     , reconnectTimer(new QTimer(this))
-    , m_com(new KorvellaCom)
     , m_robotId(robotId)
     , debugLineName(QStringLiteral("corridorLine"))
 {
-    m_com->robotCom = this;
-
     comTimer->setInterval(50);
     connect(comTimer, &QTimer::timeout, this, &RobotCom::on_comtimer_timeout);
-    comTimer->start();
     reconnectTimer->setSingleShot(true);
     reconnectTimer->setInterval(1000);
     connect(reconnectTimer, &QTimer::timeout, this, &RobotCom::on_reconnectTimer_timeout);
+    RobotComPacer::instance().make(this);
+}
 
+void RobotCom::makeLink()
+{
+    m_com.reset(new KorvellaCom);
+    m_com->robotCom = this;
     const tiv::korvella::api2::ComId id = m_com->id();
     m_pose = makeDevice<KorvellaPose>();
     m_power = makeDevice<KorvellaPowerManagement>();
@@ -153,6 +156,16 @@ RobotCom::RobotCom(QObject* parent, int robotId)
     m_shutdown.reset(new tiv::korvella::api2::Shutdown(id));
     m_outputs = makeDevice<KorvellaDigitalOutputReader>();
     m_log.reset(new KorvellaSmartLog(id, this, KorvellaSmartLog::Slave));
+    updateStreams();
+    comTimer->start();
+    if (!m_address.isEmpty())
+        connectTo(m_address);
+}
+
+void RobotCom::stop()
+{
+    comTimer->stop();
+    reconnectTimer->stop();
 }
 
 RobotCom::~RobotCom()
@@ -185,6 +198,11 @@ void RobotCom::setAddress(const QString& address)
     if (address == m_address)
         return;
     qDebug().noquote().nospace() << "Disconnected from " << m_address;
+    if (!m_com) {
+        // The link connects once it is made.
+        m_address = address;
+        return;
+    }
     // The old connection's closed event may be queued already or still on its way from the socket; either way
     // it must not start a reconnect.
     m_staleCloses = m_com->isConnected() ? 1 : 0;
@@ -192,9 +210,13 @@ void RobotCom::setAddress(const QString& address)
     reconnectTimer->stop();
     deliverStaleConnectionEvents();
     m_address = address;
-    if (m_address.isEmpty())
-        return;
-    m_com->setAddress(m_address.toLatin1().constData());
+    if (!m_address.isEmpty())
+        connectTo(m_address);
+}
+
+void RobotCom::connectTo(const QString& address)
+{
+    m_com->setAddress(address.toLatin1().constData());
     m_com->connectToServer(false);
 }
 
@@ -207,40 +229,55 @@ void RobotCom::deliverStaleConnectionEvents()
 
 void RobotCom::setVelocity(float vx, float vy, float omega)
 {
+    if (!m_drive)
+        return;
     guarded("RobotCom::setVelocity", [&] { m_drive->setVelocity(vx, vy, omega); });
 }
 
 void RobotCom::shutdown()
 {
+    if (!m_shutdown)
+        return;
     guarded("RobotCom::shutdown", [&] { m_shutdown->shutdown(); });
 }
 
 void RobotCom::setScanEnabled(bool on)
 {
-    if (on && !m_laser)
-        m_laser = makeDevice<KorvellaLaserrangeFinder>();
-    else if (!on)
-        m_laser.reset();
+    m_scanEnabled = on;
+    updateStreams();
 }
 
 bool RobotCom::isScanEnabled() const
 {
-    return bool(m_laser);
+    return m_scanEnabled;
 }
 
 void RobotCom::setImage0Enabled(bool on)
 {
-    if (on && !m_camera) {
-        m_camera = makeDevice<KorvellaCamera>();
-        guarded("RobotCom::setImage0Enabled", [&] { m_camera->setJPGDecodingEnabled(false); });
-    } else if (!on) {
-        m_camera.reset();
-    }
+    m_image0Enabled = on;
+    updateStreams();
 }
 
 bool RobotCom::isImage0Enabled() const
 {
-    return bool(m_camera);
+    return m_image0Enabled;
+}
+
+void RobotCom::updateStreams()
+{
+    // The laser and camera topics are subscribed only while their device objects exist.
+    if (!m_com)
+        return;
+    if (m_scanEnabled && !m_laser)
+        m_laser = makeDevice<KorvellaLaserrangeFinder>();
+    else if (!m_scanEnabled)
+        m_laser.reset();
+    if (m_image0Enabled && !m_camera) {
+        m_camera = makeDevice<KorvellaCamera>();
+        guarded("RobotCom::setImage0Enabled", [&] { m_camera->setJPGDecodingEnabled(false); });
+    } else if (!m_image0Enabled) {
+        m_camera.reset();
+    }
 }
 
 void RobotCom::setCostMapEnabled(bool on)

@@ -172,6 +172,16 @@ private slots:
     void on_reconnectTimer_timeout();
 
 private:
+    friend class RobotComPacer;
+    /// The connection and its devices, made by the pacer on a later turn than the link itself; until then
+    /// commands are dropped as they are while the robot is not connected.
+    void makeLink();
+    /// Stops pumping and reconnecting, for a link that is to be deleted.
+    void stop();
+    void connectTo(const QString& address);
+    /// Makes or deletes the laser and camera devices to match what the user interface shows.
+    void updateStreams();
+
     void closedEvent();
     void corridorEvent(const QByteArray& json);
     void scanEvent(const tiv::korvella::api2::LaserRangeFinderReadings& readings);
@@ -201,6 +211,8 @@ private:
     std::unique_ptr<KorvellaDigitalOutputReader> m_outputs;
     std::unique_ptr<KorvellaSmartLog> m_log;
     bool m_costMapEnabled = false;
+    bool m_scanEnabled = false;
+    bool m_image0Enabled = false;
     // Set while the events of the connection an address change has just closed are delivered.
     bool m_deliveringStaleEvents = false;
     // Closed events still to come from the connection that the last address change closed.

@@ -117,7 +117,7 @@ void RobotContainer::addRobot(Robot* robot)
     connect(robot, &Robot::centerViewOnRobotChanged, this, &RobotContainer::on_centerViewOnRobotChanged);
     endInsertRows();
     rebuildId2RowMapping();
-    emit countChanged();
+    announceCount();
 }
 
 void RobotContainer::removeRobot(int id)
@@ -129,7 +129,22 @@ void RobotContainer::removeRobot(int id)
         endRemoveRows();
         rebuildId2RowMapping();
     }
-    emit countChanged();
+    announceCount();
+}
+
+void RobotContainer::announceCount()
+{
+    // A robot table adds or removes many robots in one go; whoever follows the count looks at the list once.
+    if (m_countAnnounced)
+        return;
+    m_countAnnounced = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_countAnnounced = false;
+            emit countChanged();
+        },
+        Qt::QueuedConnection);
 }
 
 QImage RobotContainer::costMap(int robotId) const

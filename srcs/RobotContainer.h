@@ -51,8 +51,11 @@ private slots:
 
 private:
     void announceRole(int role);
+    /// countChanged once on the next turn, however many robots came or went in this one.
+    void announceCount();
     static QString poseText(Robot* robot);
 
     QMap<int, Robot*> m_robots;
     IdRowIndex id2row;
+    bool m_countAnnounced = false;
 };

@@ -4,6 +4,8 @@
 #include "apptest_images.h"
 #include "apptest_support.h"
 
+#include "DecodingGate.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -64,6 +66,8 @@ private slots:
     void oversizedPartDoesNotDecode();
     void emptyPayloadChangesNothing();
     void olderEventNeverOvertakesANewerOne();
+    void maskAfterTheEndOfMapPartIsMerged();
+    void eventsWhileOneDecodesLeaveOnlyTheNewestWaiting();
 
 private:
     std::unique_ptr<tivtest::RobotPeer> m_peer;
@@ -83,6 +87,7 @@ void tst_CostMap::init()
 
 void tst_CostMap::cleanup()
 {
+    DecodingGate::instance().open();
     m_app.reset();
     m_subscriptions.reset();
     m_peer.reset();
@@ -196,6 +201,56 @@ void tst_CostMap::olderEventNeverOvertakesANewerOne()
     // The older map may come first, if it was done before the newer event began, never after it.
     QCOMPARE(published.last(), QSize(2, 2));
     QVERIFY(published.size() <= 2);
+}
+
+void tst_CostMap::maskAfterTheEndOfMapPartIsMerged()
+{
+    QSignalSpy costMapChanged(m_robot, &Robot::costMapChanged);
+    CostMapMessage message;
+    // The cost image carries EOF and comes first; the mask after it still belongs to the published map.
+    message.add("costMap", apptest::png(costImage(9, 3)), true);
+    message.add("alphaMask", apptest::png(mask(9, 3, {QPoint(8, 0), QPoint(2, 2)})));
+    QVERIFY(m_peer->publishJsonWithData(36, message.header(), message.payload));
+
+    QTRY_COMPARE(costMapChanged.count(), 1);
+    const QImage image = m_app->robots.costMap(5);
+    QCOMPARE(image.size(), QSize(9, 3));
+    QCOMPARE(image.pixel(8, 0), 0u);
+    QCOMPARE(image.pixel(2, 2), 0u);
+    QCOMPARE(image.pixel(7, 0), qRgba(200, 0, 0, 255));
+}
+
+void tst_CostMap::eventsWhileOneDecodesLeaveOnlyTheNewestWaiting()
+{
+    apptest::MessageLog log;
+    QList<QSize> published;
+    connect(m_robot, &Robot::costMapChanged, this, [&] { published.append(m_app->robots.costMap(5).size()); });
+    const auto send = [&](int width) {
+        CostMapMessage message;
+        message.add("costMap", apptest::png(costImage(width, 1)), true);
+        const int seen = log.count(QStringLiteral("KorvellaSmartNavigationPlanner::smartNavigationCostMapEvent"));
+        return m_peer->publishJsonWithData(36, message.header(), message.payload)
+               && QTest::qWaitFor([&] {
+                      return log.count(QStringLiteral("KorvellaSmartNavigationPlanner::smartNavigationCostMapEvent"))
+                             == seen + 1;
+                  });
+    };
+
+    // The first event is held in its decoder; the second waits and is replaced by the third.
+    DecodingGate::instance().close();
+    QVERIFY(send(1));
+    QTRY_COMPARE(DecodingGate::instance().waiting(), 1);
+    QVERIFY(send(2));
+    QVERIFY(send(3));
+    QCOMPARE(DecodingGate::instance().waiting(), 1);
+    DecodingGate::instance().open();
+
+    QTRY_COMPARE(published.size(), 2);
+    QCOMPARE(published, (QList<QSize>{QSize(1, 1), QSize(3, 1)}));
+    // A later event shows that nothing of the second one was still on its way.
+    QVERIFY(send(4));
+    QTRY_COMPARE(published.size(), 3);
+    QCOMPARE(published.last(), QSize(4, 1));
 }
 
 QTEST_MAIN(tst_CostMap)

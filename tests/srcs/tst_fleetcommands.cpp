@@ -141,7 +141,8 @@ void TestFleetCommands::mapDirectoryWithPreviews()
                                 .toLatin1();
     QSignalSpy changed(&plant(), &MyPlant4::mapListChanged);
     QVERIFY(publishDirectory(json, previews));
-    QCOMPARE(changed.count(), 1);
+    // The previews are decoded off the main thread; the directory changes once they are in.
+    QTRY_COMPARE(changed.count(), 1);
     QCOMPARE(plant().mapList().toStringList(), (QStringList{"Hall", "Yard", "Dock", "Store"}));
     QCOMPARE(plant().defaultMapIndex(), 1);
     QCOMPARE(plant().mapName(3), QStringLiteral("Store"));

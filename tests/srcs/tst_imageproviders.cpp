@@ -1,7 +1,10 @@
 #include "apptest_fleet.h"
 #include "apptest_images.h"
 
+#include "apptest_support.h"
+
 #include "CameraImageProvider.h"
+#include "DecodingGate.h"
 #include "MapProvider.h"
 #include "MapProviderNotifier.h"
 #include "NavMapPainter.h"
@@ -10,6 +13,15 @@
 #include <QtTest>
 
 using apptest::FleetFixture;
+
+namespace {
+
+bool isTransparentPixel(const QImage& image)
+{
+    return image.size() == QSize(1, 1) && image.pixel(0, 0) == 0u;
+}
+
+} // namespace
 
 class TestImageProviders : public QObject
 {
@@ -21,6 +33,7 @@ private slots:
 
     void beforeAnyMap();
     void storedMapsAreServed();
+    void translucentMapIsServedAsItIs();
     void navEditorServesTheEditorImage();
     void idRules_data();
     void idRules();
@@ -31,6 +44,7 @@ private slots:
     void geometryBeforeAnyMap();
     void geometryFollowsTheLocalisationMap();
     void decodedMapsReachTheProvider();
+    void mapsArrivingWhileTheDecoderIsBusyDecodeOnlyTheNewest();
 
 private:
     std::unique_ptr<FleetFixture> m_fleet;
@@ -51,6 +65,7 @@ void TestImageProviders::initTestCase()
 
 void TestImageProviders::cleanupTestCase()
 {
+    DecodingGate::instance().open();
     delete MapProviderNotifier::_impl;
     delete m_cameras;
     delete m_maps;
@@ -61,9 +76,15 @@ void TestImageProviders::cleanupTestCase()
 void TestImageProviders::beforeAnyMap()
 {
     QCOMPARE(m_maps->imageType(), QQmlImageProviderBase::Image);
-    QCOMPARE(m_maps->requestImage("localisationMap", nullptr, QSize()), QImage(":/defaultmap"));
+    const QImage placeholder(":/defaultmap");
+    QCOMPARE(m_maps->localisationMap(), placeholder);
+    QCOMPARE(m_maps->requestImage("localisationMap", nullptr, QSize()).convertToFormat(placeholder.format()),
+             placeholder);
     QVERIFY(!m_maps->hasLocalisationMap());
-    QVERIFY(m_maps->requestImage("navigationMap", nullptr, QSize()).isNull());
+    QVERIFY(m_maps->navigationMap().isNull());
+    QVERIFY(isTransparentPixel(m_maps->requestImage("navigationMap", nullptr, QSize())));
+    // The map view asks for the editor's image at every start, before anything was edited.
+    QVERIFY(isTransparentPixel(m_maps->requestImage("navEditor", nullptr, QSize())));
 }
 
 void TestImageProviders::storedMapsAreServed()
@@ -76,24 +97,46 @@ void TestImageProviders::storedMapsAreServed()
     m_maps->setNavigationMap(navigation);
     QSize size(-7, -7);
     const QImage served = m_maps->requestImage("localisationMap", &size, QSize(100, 100));
-    QCOMPARE(served, localisation);
-    QCOMPARE(served.cacheKey(), localisation.cacheKey()); // shared, not copied
     QCOMPARE(size, QSize(-7, -7));
-    QCOMPARE(m_maps->requestImage("navigationMap", nullptr, QSize()), navigation);
+    // Opaque and clear pixels read the same premultiplied: the view gets the stored pixels, not a copy.
+    QCOMPARE(served.format(), QImage::Format_ARGB32_Premultiplied);
+    QCOMPARE(served.constBits(), localisation.constBits());
+    QCOMPARE(served.convertToFormat(QImage::Format_ARGB32), localisation);
+    QCOMPARE(m_maps->localisationMap().cacheKey(), localisation.cacheKey());
+    const QImage servedNavigation = m_maps->requestImage("navigationMap", nullptr, QSize());
+    QCOMPARE(servedNavigation.constBits(), navigation.constBits());
+    QCOMPARE(servedNavigation.convertToFormat(QImage::Format_ARGB32), navigation);
     QVERIFY(m_maps->hasLocalisationMap());
+}
+
+void TestImageProviders::translucentMapIsServedAsItIs()
+{
+    // Pixels that are neither clear nor opaque would read differently as premultiplied.
+    QImage translucent(2, 1, QImage::Format_ARGB32);
+    translucent.setPixel(0, 0, 0x80FF0000);
+    translucent.setPixel(1, 0, 0xFF00FF00);
+    m_maps->setNavigationMap(translucent);
+    const QImage served = m_maps->requestImage("navigationMap", nullptr, QSize());
+    QCOMPARE(served.format(), QImage::Format_ARGB32);
+    QCOMPARE(served.cacheKey(), translucent.cacheKey());
 }
 
 void TestImageProviders::navEditorServesTheEditorImage()
 {
+    m_maps->setNavigationMap(apptest::filled(QSize(3, 2), Qt::transparent));
     NavMapPainter::_impl->startEditing();
-    QCOMPARE(m_maps->requestImage("navEditor", nullptr, QSize()), NavMapPainter::_impl->image());
-    QCOMPARE(m_maps->requestImage("navEditor", nullptr, QSize()).size(), QSize(3, 2));
+    const QImage served = m_maps->requestImage("navEditor", nullptr, QSize());
+    QCOMPARE(served.size(), QSize(3, 2));
+    // The editor's copy, the stored map and what the view gets share one set of pixels until one is painted.
+    QCOMPARE(served.constBits(), m_maps->navigationMap().constBits());
+    QCOMPARE(NavMapPainter::_impl->image().constBits(), m_maps->navigationMap().constBits());
 }
 
 void TestImageProviders::idRules_data()
 {
     QTest::addColumn<QString>("id");
-    // Ids that serve nothing in this process: no robot has a cost map, no preview is stored.
+    // Ids that serve nothing in this process (no robot has a cost map, no preview is stored): one transparent
+    // pixel, so that the view shows nothing and logs no failure.
     QTest::newRow("capital L") << "LocalisationMap";
     QTest::newRow("navigation map with suffix") << "navigationMap2";
     QTest::newRow("cost map of an unknown robot") << "costMap7";
@@ -106,7 +149,7 @@ void TestImageProviders::idRules_data()
 void TestImageProviders::idRules()
 {
     QFETCH(QString, id);
-    QVERIFY(m_maps->requestImage(id, nullptr, QSize()).isNull());
+    QVERIFY(isTransparentPixel(m_maps->requestImage(id, nullptr, QSize())));
 }
 
 void TestImageProviders::previewsOfTheLastDirectory()
@@ -120,10 +163,10 @@ void TestImageProviders::previewsOfTheLastDirectory()
                                 .toLatin1();
     QSignalSpy changed(MyPlant4::_impl, &MyPlant4::mapListChanged);
     QVERIFY(m_fleet->peer->publishMapDirectoryWithPreviews(json, bytes));
-    QVERIFY(changed.wait(10000));
+    QTRY_COMPARE(changed.count(), 1);
     QCOMPARE(m_maps->requestImage("preview-Hall-1", nullptr, QSize()).convertToFormat(QImage::Format_RGB32), hall);
-    QVERIFY(m_maps->requestImage("preview-Yard", nullptr, QSize()).isNull());
-    QVERIFY(m_maps->requestImage("preview-", nullptr, QSize()).isNull());
+    QVERIFY(isTransparentPixel(m_maps->requestImage("preview-Yard", nullptr, QSize())));
+    QVERIFY(isTransparentPixel(m_maps->requestImage("preview-", nullptr, QSize())));
 }
 
 void TestImageProviders::cameraImage_data()
@@ -165,7 +208,7 @@ void TestImageProviders::geometryFollowsTheLocalisationMap()
     const QImage map(40, 30, QImage::Format_ARGB32);
     notifier.setLocalisationMap(map, {{"offsetx", -1.5f}, {"offsety", 2.0f}, {"resolution", 0.05f}});
     QCOMPARE(localisation.count(), 1);
-    QCOMPARE(m_maps->requestImage("localisationMap", nullptr, QSize()), map);
+    QCOMPARE(m_maps->localisationMap(), map);
     notifier.setNavigationMap(QImage(5, 5, QImage::Format_ARGB32), {{"offsetx", 99.0f}, {"resolution", 1.0f}});
     QCOMPARE(navigation.count(), 1);
     QCOMPARE(m_maps->requestImage("navigationMap", nullptr, QSize()).size(), QSize(5, 5));
@@ -184,7 +227,8 @@ void TestImageProviders::geometryFollowsTheLocalisationMap()
     QCOMPARE(notifier.offsetx(MapProviderNotifier::LocalisationMap), 3.0);
     QCOMPARE(notifier.offsety(MapProviderNotifier::LocalisationMap), 0.0);
     QCOMPARE(notifier.width(MapProviderNotifier::LocalisationMap), 0.0);
-    QVERIFY(m_maps->requestImage("localisationMap", nullptr, QSize()).isNull());
+    QVERIFY(m_maps->localisationMap().isNull());
+    QVERIFY(isTransparentPixel(m_maps->requestImage("localisationMap", nullptr, QSize())));
 }
 
 void TestImageProviders::decodedMapsReachTheProvider()
@@ -203,6 +247,35 @@ void TestImageProviders::decodedMapsReachTheProvider()
     QCOMPARE(served.pixel(3, 3), 0u);
     QCOMPARE(MapProviderNotifier::_impl->width(MapProviderNotifier::NavigationMap), 8.0);
     QCOMPARE(MapProviderNotifier::_impl->offsetx(MapProviderNotifier::LocalisationMap), 4.0);
+}
+
+void TestImageProviders::mapsArrivingWhileTheDecoderIsBusyDecodeOnlyTheNewest()
+{
+    apptest::MessageLog log;
+    QSignalSpy navigation(MapProviderNotifier::_impl, &MapProviderNotifier::navigationMapChanged);
+    const auto send = [&](int width) {
+        tivtest::FleetServerPeer::Map map;
+        map.data = apptest::png(QImage(width, 2, QImage::Format_RGB32));
+        const int seen = log.count(QStringLiteral("mapPlannerEvent dataSize:"));
+        return m_fleet->peer->publishMap(tivtest::FleetServerPeer::MapLayer::Navigation, map)
+               && QTest::qWaitFor([&] { return log.count(QStringLiteral("mapPlannerEvent dataSize:")) == seen + 1; });
+    };
+    const auto decodes = [&] { return log.count(QStringLiteral("MapDecompressorImpl::setCompressedMap")); };
+
+    // The first map is held in the decoder; the second waits and is replaced by the third.
+    DecodingGate::instance().close();
+    QVERIFY(send(11));
+    QTRY_COMPARE(DecodingGate::instance().waiting(), 1);
+    QVERIFY(send(12));
+    QVERIFY(send(13));
+    DecodingGate::instance().open();
+    QTRY_COMPARE(navigation.count(), 2);
+    QCOMPARE(m_maps->navigationMap().width(), 13);
+    // A later map is decoded after anything that was still waiting.
+    QVERIFY(send(14));
+    QTRY_COMPARE(navigation.count(), 3);
+    QCOMPARE(m_maps->navigationMap().width(), 14);
+    QCOMPARE(decodes(), 3);
 }
 
 QTEST_MAIN(TestImageProviders)

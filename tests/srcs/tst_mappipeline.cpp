@@ -209,15 +209,19 @@ void TestMapPipeline::undecodableGivesANullImage()
 
 void TestMapPipeline::mapsOfALayerKeepTheirOrder()
 {
+    // Maps that wait are replaced by newer ones; those decoded come out in order, the newest last.
     MapDecompressor decompressor(QStringLiteral("LocalisationMap"));
     QSignalSpy changed(&decompressor, &MapDecompressor::mapChanged);
     const int count = 6;
     for (int i = 0; i < count; ++i)
         decompressor.setCompressedMap(png(QImage(i + 1, 1, QImage::Format_RGB32)), geometry(i));
-    QTRY_COMPARE(changed.count(), count);
-    for (int i = 0; i < count; ++i) {
-        QCOMPARE(changed.at(i).at(0).value<QImage>().width(), i + 1);
-        QCOMPARE(changed.at(i).at(1).toMap(), geometry(i));
+    QTRY_COMPARE(changed.isEmpty() ? 0 : changed.last().at(0).value<QImage>().width(), count);
+    int previous = 0;
+    for (const QList<QVariant>& map : qAsConst(changed)) {
+        const int width = map.at(0).value<QImage>().width();
+        QVERIFY(width > previous);
+        QCOMPARE(map.at(1).toMap(), geometry(width - 1));
+        previous = width;
     }
 }
 
@@ -302,7 +306,6 @@ void TestMapPipeline::imagePartWithoutColourTableKeepsItsFormat()
     QImage grey(2, 2, QImage::Format_Grayscale8);
     grey.fill(17);
     ImageDecompressor relay;
-    relay.setMaxThreadCount(1);
     auto* task = new ImageDecompressorTask(png(grey), {}, {});
     connect(task, &ImageDecompressorTask::imageReady, &relay, &ImageDecompressor::imageReady);
     QSignalSpy ready(&relay, &ImageDecompressor::imageReady);

@@ -96,8 +96,11 @@ void tst_RobotContainer::insertionRows()
     QCOMPARE(inserted.at(0).at(1).toInt(), 0);
     QCOMPARE(inserted.at(1).at(1).toInt(), 0);
     QCOMPARE(inserted.at(2).at(1).toInt(), 2);
-    QCOMPARE(countChanged.count(), 3);
     QCOMPARE(robots.count(), 3);
+    // Once for the three: a large robot table must not make every follower of the count look once per robot.
+    QTRY_COMPARE(countChanged.count(), 1);
+    QCoreApplication::processEvents();
+    QCOMPARE(countChanged.count(), 1);
     for (int row = 0; row < 3; ++row)
         QCOMPARE(robots.data(robots.index(row), RobotContainer::IdRole).toInt(), QList<int>({2, 5, 9}).at(row));
     QCOMPARE(robots.findRobot(5)->parent(), &robots);
@@ -163,7 +166,7 @@ void tst_RobotContainer::removeUnknownIdStillCountsChanged()
     QTest::ignoreMessage(QtWarningMsg, "Can not find row for id 42");
     robots.removeRobot(42);
     QCOMPARE(removed.count(), 0);
-    QCOMPARE(countChanged.count(), 1);
+    QTRY_COMPARE(countChanged.count(), 1);
     QCOMPARE(robots.count(), 1);
 }
 

@@ -1,0 +1,71 @@
+#include "RobotComPacer.h"
+
+#include "RobotCom.h"
+
+#include <QCoreApplication>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
+namespace {
+// Work per turn: enough for a few links, short against a frame.
+constexpr qint64 sliceMs = 8;
+} // namespace
+
+RobotComPacer& RobotComPacer::instance()
+{
+    static QPointer<RobotComPacer> pacer;
+    if (!pacer)
+        pacer = new RobotComPacer(QCoreApplication::instance());
+    return *pacer;
+}
+
+RobotComPacer::RobotComPacer(QObject* parent)
+    : QObject(parent)
+{
+    m_turn.setInterval(0);
+    connect(&m_turn, &QTimer::timeout, this, &RobotComPacer::runSlice);
+}
+
+RobotComPacer::~RobotComPacer()
+{
+    qDeleteAll(m_toDelete);
+}
+
+void RobotComPacer::make(RobotCom* link)
+{
+    m_toMake.append(link);
+    m_turn.start();
+}
+
+void RobotComPacer::retire(RobotCom* link)
+{
+    link->stop();
+    link->setParent(nullptr);
+    link->disconnect();
+    m_toDelete.append(link);
+    m_turn.start();
+}
+
+void RobotComPacer::runSlice()
+{
+    QElapsedTimer slice;
+    slice.start();
+    // Removed links first: their threads and memory go before new ones come.
+    while (!m_toDelete.isEmpty() && slice.elapsed() < sliceMs) {
+        delete m_toDelete.takeFirst();
+        if (m_toDelete.isEmpty()) {
+#ifdef __GLIBC__
+            // The links' threads left their memory in the allocator's per-thread pools; hand it back.
+            malloc_trim(0);
+#endif
+        }
+    }
+    while (!m_toMake.isEmpty() && slice.elapsed() < sliceMs) {
+        if (RobotCom* link = m_toMake.takeFirst())
+            link->makeLink();
+    }
+    if (m_toMake.isEmpty() && m_toDelete.isEmpty())
+        m_turn.stop();
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+
+class RobotCom;
+
+/// Makes and removes the robots' links a slice per event-loop turn: each link starts a connection with threads
+/// of its own, so a table of a thousand robots taken in at once would hold the window for seconds. A removed
+/// link stops at once and is deleted on a later turn; once none is left, freed memory goes back to the system.
+class RobotComPacer : public QObject
+{
+    Q_OBJECT
+public:
+    /// Made on first use as a child of the application, which deletes the links still waiting with it.
+    static RobotComPacer& instance();
+    ~RobotComPacer() override;
+
+    /// The link is made on a later turn, unless it is deleted first.
+    void make(RobotCom* link);
+    /// Takes the link over, stopped and without receivers, and deletes it on a later turn.
+    void retire(RobotCom* link);
+
+private:
+    explicit RobotComPacer(QObject* parent);
+    void runSlice();
+
+    QList<QPointer<RobotCom>> m_toMake;
+    QList<RobotCom*> m_toDelete;
+    QTimer m_turn;
+};
