@@ -287,6 +287,7 @@ Item {
 
         Item {
             id: stationsVis
+            objectName: "stations"
             anchors.fill: parent
             z: 85
             Component.onCompleted: CreateMapObjects.createStations(stationsVis)
@@ -294,6 +295,7 @@ Item {
 
         Item {
             id: posesVis
+            objectName: "goalPoses"
             anchors.fill: parent
             z: 90
             visible: map.layersShown.goalPoses
