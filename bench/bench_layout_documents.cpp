@@ -16,6 +16,7 @@
 #include "bench_ProcessMemory.h"
 #include "bench_Table.h"
 #include "tivtest_fleetserverpeer.h"
+#include "tivtest_layoutdocuments.h"
 
 #include <tiv_korvella_api2_functions.h>
 
@@ -27,120 +28,32 @@
 #include <QQuickWindow>
 #include <QTest>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace {
 
+namespace documents = tivtest::layoutdocuments;
+using documents::gridPosition;
+
 constexpr int entries = 10000;
 constexpr int smallEntries = 10;
-constexpr int gridSide = 100; // 10 000 node positions
 constexpr int pathCount = 12000;
 constexpr int smallPathCount = 10;
-constexpr double spacing = 2.0;
 constexpr int shownTimeoutMs = 180000;
 // After a document shows, frames are watched a while longer: work it leaves for later counts as its stall.
 constexpr int settleMs = 500;
-const char drawingsTopic[] = "tiv_korvella_rpc_json_message_with_data_topic_34";
+// A console that grows beyond this is stopped before it takes the machine with it.
+constexpr qint64 ceilingKiB = 6 * 1024 * 1024;
 
 enum class Kind { Network, GoalPoses, Stations, Drawings, PathStatus };
-
-QByteArray number(double value)
-{
-    return QByteArray::number(value, 'g', 10);
-}
-
-/// Where entry `i` of a document lies, metres, shifted by `shift` in x.
-QPointF gridPosition(int i, double shift)
-{
-    return QPointF((i % gridSide) * spacing + shift, (i / gridSide) * spacing);
-}
-
-/// Two-node paths between neighbouring grid positions, first every path's first node; `moved` moves that node of
-/// the first path by half a metre.
-QByteArray networkDocument(int paths, double shift, bool moved = false)
-{
-    QByteArray xml = "<root><paths>";
-    const auto node = [&](int row, int column, double extra) {
-        return "<node><x>" + number(column * spacing + shift + extra) + "</x><y>" + number(row * spacing)
-            + "</y></node>";
-    };
-    int id = 0;
-    for (int row = 0; row < gridSide && id < paths; ++row) {
-        for (int column = 0; column < gridSide && id < paths; ++column) {
-            if (column + 1 < gridSide && id < paths) {
-                const double extra = moved && id == 0 ? 0.5 : 0;
-                ++id;
-                xml += "<path id=\"" + QByteArray::number(id) + "\" direction=\"" + QByteArray::number(id % 3 + 1)
-                    + "\" width=\"1\"><nodes>" + node(row, column, extra) + node(row, column + 1, 0)
-                    + "</nodes></path>";
-            }
-            if (row + 1 < gridSide && id < paths) {
-                ++id;
-                xml += "<path id=\"" + QByteArray::number(id) + "\" direction=\"1\" width=\"1\"><nodes>"
-                    + node(row, column, 0) + node(row + 1, column, 0) + "</nodes></path>";
-            }
-        }
-    }
-    return xml + "</paths><areas/></root>";
-}
-
-QByteArray recordsDocument(int count, double shift, const std::function<QByteArray(int, QPointF)>& record)
-{
-    QByteArray json = "{\"DATA\":[";
-    for (int i = 0; i < count; ++i)
-        json += (i > 0 ? "," : "") + record(i, gridPosition(i, shift));
-    return json + "]}";
-}
-
-QByteArray goalPosesDocument(int count, double shift)
-{
-    return recordsDocument(count, shift, [](int i, QPointF p) {
-        return "{\"id\":" + QByteArray::number(i + 1) + ",\"x\":" + number(p.x()) + ",\"y\":" + number(p.y())
-            + ",\"phi\":0,\"type\":\"" + (i % 3 == 0 ? "parking" : i % 3 == 1 ? "charging" : "pose") + "\"}";
-    });
-}
-
-QByteArray stationsDocument(int count, double shift)
-{
-    return recordsDocument(count, shift, [](int i, QPointF p) {
-        return "{\"id\":" + QByteArray::number(i + 1) + ",\"x\":" + number(p.x()) + ",\"y\":" + number(p.y() + 0.5)
-            + ",\"phi\":0,\"numBelts\":" + QByteArray::number(i % 4 + 1)
-            + ",\"stationType\":\"CS-BXS\",\"dockingType\":\"LASER\",\"approachLocation\":" + QByteArray::number(i + 1)
-            + "}";
-    });
-}
-
-QByteArray pathStatusDocument(int count, double shift)
-{
-    return recordsDocument(count, shift, [](int i, QPointF p) {
-        return "{\"id\":" + QByteArray::number(i + 1) + ",\"x\":" + number(p.x()) + ",\"y\":" + number(p.y() + 0.25)
-            + ",\"path\":" + QByteArray::number(i / 2 + 1) + ",\"pose\":0}";
-    });
-}
-
-/// Lines, circles and texts, `count` entries together; the last entry is a line.
-QByteArray drawingsDocument(int count, double shift)
-{
-    QByteArray lines, circles, texts;
-    for (int i = 0; i < count; ++i) {
-        const QPointF p = gridPosition(i, shift) + QPointF(0, 0.75);
-        const QByteArray key = "\"key\":\"d" + QByteArray::number(i) + "\"";
-        if (i % 3 == 2 || i == count - 1)
-            lines += ",{" + key + ",\"x0\":" + number(p.x()) + ",\"y0\":" + number(p.y()) + ",\"x1\":"
-                + number(p.x() + 1) + ",\"y1\":" + number(p.y()) + ",\"width\":0.05,\"color\":\"red\"}";
-        else if (i % 3 == 1)
-            circles += ",{" + key + ",\"x\":" + number(p.x()) + ",\"y\":" + number(p.y())
-                + ",\"radius\":0.2,\"lineWidth\":0.02,\"color\":\"blue\",\"fillColor\":\"white\"}";
-        else
-            texts += ",{" + key + ",\"text\":\"T" + QByteArray::number(i) + "\",\"x\":" + number(p.x()) + ",\"y\":"
-                + number(p.y()) + "}";
-    }
-    return "{\"lines\":[" + lines.mid(1) + "],\"circles\":[" + circles.mid(1) + "],\"texts\":[" + texts.mid(1) + "]}";
-}
 
 /// Where the map shows the reference point of the document's probe entry, in scene pixels.
 QPointF scenePoint(QPointF metres)
@@ -161,30 +74,30 @@ struct Step
 
 Step networkStep(const QString& name, int paths, double shift, bool moved = false)
 {
-    return {name, Kind::Network, networkDocument(paths, shift, moved), 0,
+    return {name, Kind::Network, documents::network(paths, shift, moved), 0,
             scenePoint(QPointF(shift + (moved ? 0.5 : 0), 0))};
 }
 
 Step goalPosesStep(const QString& name, int count, double shift)
 {
-    return {name, Kind::GoalPoses, goalPosesDocument(count, shift), count, scenePoint(gridPosition(count - 1, shift))};
+    return {name, Kind::GoalPoses, documents::goalPoses(count, shift), count, scenePoint(gridPosition(count - 1, shift))};
 }
 
 Step stationsStep(const QString& name, int count, double shift)
 {
-    return {name, Kind::Stations, stationsDocument(count, shift), count,
+    return {name, Kind::Stations, documents::stations(count, shift), count,
             scenePoint(gridPosition(count - 1, shift) + QPointF(0, 0.5))};
 }
 
 Step drawingsStep(const QString& name, int count, double shift)
 {
-    return {name, Kind::Drawings, drawingsDocument(count, shift), count,
+    return {name, Kind::Drawings, documents::drawings(count, shift), count,
             scenePoint(gridPosition(count - 1, shift) + QPointF(0.5, 0.75))};
 }
 
 Step pathStatusStep(const QString& name, int count, double shift)
 {
-    return {name, Kind::PathStatus, pathStatusDocument(count, shift), count,
+    return {name, Kind::PathStatus, documents::pathStatus(count, shift), count,
             scenePoint(gridPosition(count - 1, shift) + QPointF(0, 0.25))};
 }
 
@@ -336,6 +249,36 @@ QString megabytes(qint64 kib)
     return bench::formatNumber(kib / 1024.0);
 }
 
+/// Ends the process when its resident memory passes the ceiling, also while the main thread is blocked; the
+/// figures of the documents before are on standard error by then.
+class MemoryCeiling
+{
+public:
+    explicit MemoryCeiling(const std::atomic<const char*>& step)
+        : m_thread([this, &step] {
+              const bench::ProcessMemory memory;
+              while (!m_stop) {
+                  if (memory.residentKiB() > ceilingKiB) {
+                      fprintf(stderr, "%s: resident memory above %lld MB, stopped\n", step.load(),
+                              ceilingKiB / 1024);
+                      std::_Exit(2);
+                  }
+                  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+              }
+          })
+    {
+    }
+    ~MemoryCeiling()
+    {
+        m_stop = true;
+        m_thread.join();
+    }
+
+private:
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -420,7 +363,14 @@ int main(int argc, char* argv[])
     StallMeter stalls(window);
     const qint64 startKiB = memory.residentKiB();
     std::vector<Result> results;
-    for (const Step& step : plan) {
+    std::vector<QByteArray> stepNames;
+    for (const Step& step : plan)
+        stepNames.push_back(step.name.toUtf8());
+    std::atomic<const char*> current{stepNames.front().constData()};
+    const MemoryCeiling ceiling(current);
+    for (size_t i = 0; i < plan.size(); ++i) {
+        const Step& step = plan[i];
+        current = stepNames[i].constData();
         Result result;
         memory.openPeakWindow();
         result.beforeKiB = memory.residentKiB();
@@ -428,11 +378,7 @@ int main(int argc, char* argv[])
         QElapsedTimer clock;
         clock.start();
         const bool published = step.kind == Kind::Drawings
-            ? peer.peerServer().publish(QString::fromLatin1(drawingsTopic), [&] {
-                  auto payload = QSharedPointer<tiv_korvella_rpc_json_message_with_data_t>::create();
-                  payload->jsonData->value = step.document;
-                  return payload;
-              }())
+            ? documents::publishDrawings(peer, step.document)
             : peer.publishDocument(step.kind == Kind::Network ? tivtest::FleetServerPeer::Document::PathNetwork
                                    : step.kind == Kind::GoalPoses ? tivtest::FleetServerPeer::Document::GoalPoses
                                    : step.kind == Kind::Stations  ? tivtest::FleetServerPeer::Document::Stations
@@ -452,16 +398,18 @@ int main(int argc, char* argv[])
             bool swapped = false;
             const auto connection = QObject::connect(window, &QQuickWindow::frameSwapped, window, [&] { swapped = true; });
             window->update();
-            QTest::qWaitFor([&] { return swapped; }, 5000);
+            if (QTest::qWaitFor([&] { return swapped; }, 5000))
+                result.shownMs = clock.nsecsElapsed() / 1e6;
             QObject::disconnect(connection);
-            result.shownMs = clock.nsecsElapsed() / 1e6;
         }
         QTest::qWait(settleMs);
         result.stallMs = stalls.longestMs();
         result.peakKiB = memory.peakKiB();
         result.afterKiB = memory.residentKiB();
         results.push_back(result);
-        fprintf(stderr, "%s: %s\n", qPrintable(step.name), isShown ? "shown" : "not shown in time");
+        fprintf(stderr, "%s: model %.1f ms, shown %s ms, longest stall %.1f ms, MB before %lld, peak %lld, after %lld\n",
+                qPrintable(step.name), modelMs[i], isShown ? qPrintable(QString::number(result.shownMs, 'f', 1)) : "never",
+                result.stallMs, result.beforeKiB / 1024, result.peakKiB / 1024, result.afterKiB / 1024);
     }
 
     bench::Table table(QStringLiteral("Layout documents on the map, window 1280 x 1000, path editor mode"),
