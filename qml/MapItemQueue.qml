@@ -7,9 +7,11 @@ import QtQuick 2.15
 Item {
     id: queue
 
-    // Milliseconds of one turn of the event loop spent making items, and the objects taken in any case, so that
-    // the items of a small document are there as soon as its model is, however slow the machine.
+    // Milliseconds of one turn of the event loop spent making items: as long as the window took for everything
+    // else since the last slice (its frames grow with the scene), within these bounds. And the objects taken in
+    // any case, so that the items of a small document are there as soon as its model is, however slow the machine.
     readonly property int sliceMs: 8
+    readonly property int longestSliceMs: 100
     readonly property int sliceObjects: 32
     readonly property bool busy: turns.running
 
@@ -33,7 +35,8 @@ Item {
         }
         entries.push(entry)
         if (!turns.running) {
-            openSlice()
+            sliceEnd = Date.now() + sliceMs
+            sliceTaken = 0
             turns.start()
         }
         drain()
@@ -45,7 +48,8 @@ Item {
     }
 
     function openSlice() {
-        sliceEnd = Date.now() + sliceMs
+        var now = Date.now()
+        sliceEnd = now + Math.min(longestSliceMs, Math.max(sliceMs, now - sliceEnd))
         sliceTaken = 0
     }
 

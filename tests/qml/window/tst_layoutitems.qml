@@ -194,14 +194,39 @@ WindowTestCase {
         }
     }
 
-    // A document of thousands of entries gets its items over several frames, not in one go; they all come.
-    function test_largeDocumentIsShownOverSeveralFrames() {
+    function publishLargeGoalPoses() {
         var poses = []
         for (var i = 1; i <= 10000; ++i)
             poses.push({ id: i, x: i % 100, y: Math.floor(i / 100), phi: 0 })
         verify(fleetServer.publishDocument("GoalPoses", JSON.stringify({ DATA: poses })))
         tryCompare(GoalPoseContainer, "count", 10000, 30000)
+    }
+
+    // A document of thousands of entries gets its items over several frames, not in one go; they all come.
+    function test_largeDocumentIsShownOverSeveralFrames() {
+        publishLargeGoalPoses()
         verify(childrenNamed(item("goalPoses"), "goalPose").length < 10000)
         tryVerify(function() { return childrenNamed(item("goalPoses"), "goalPose").length === 10000 }, 120000)
+    }
+
+    // The operator edits, accepts and cancels while the items of a large layout are still coming in.
+    function test_editAcceptAndCancelWhileItemsComeIn() {
+        publishLargeGoalPoses()
+        verify(childrenNamed(item("goalPoses"), "goalPose").length < 10000)
+
+        var sent = fleetServer.commands().length
+        GoalPoseContainer.acceptChanges()
+        tryVerify(function() { return fleetServer.commands().length > sent }, 10000)
+        compare(fleetServer.commands()[sent].split(" Position ").length, 10001)
+
+        GoalPoseContainer.addNewGoalPose(-5, -5)
+        compare(GoalPoseContainer.count, 10001)
+        GoalPoseContainer.rejectChanges()
+        compare(GoalPoseContainer.count, 10000)
+
+        tryVerify(function() { return childrenNamed(item("goalPoses"), "goalPose").length === 10000 }, 120000)
+        var items = childrenNamed(item("goalPoses"), "goalPose")
+        for (var i = 0; i < items.length; ++i)
+            verify(items[i].goalPose !== null && items[i].goalPose.id <= 10000)
     }
 }
