@@ -28,24 +28,23 @@ function createRobots(parent, zvalue) {
     }
 }
 
-function createPoses(parent) {
+// Goal poses and stations of a large document get their items a slice at a time from `queue`.
+function createPoses(parent, queue) {
     var component = readyComponent("GoalPose.qml")
     if (!component)
         return
-    var poses = GoalPoses.GoalPoseContainer.goalPoses()
-    for (var i = 0; i < poses.length; ++i) {
-        if (!poses[i].qmlObj)
-            component.createObject(parent, { goalPose: poses[i] })
-    }
+    queue.addList("goalPoses", GoalPoses.GoalPoseContainer.goalPoses(), function(pose) {
+        if (!pose.qmlObj)
+            component.createObject(parent, { goalPose: pose })
+    })
 }
 
-function createStations(parent) {
+function createStations(parent, queue) {
     var component = readyComponent("Station.qml")
     if (!component)
         return
-    var stations = Stations.StationsContainer.stations()
-    for (var i = 0; i < stations.length; ++i) {
-        if (!stations[i].hasUIElement)
-            component.createObject(parent, { station: stations[i] })
-    }
+    queue.addList("stations", Stations.StationsContainer.stations(), function(station) {
+        if (!station.hasUIElement)
+            component.createObject(parent, { station: station })
+    })
 }

@@ -7,35 +7,41 @@ Item {
     id: layer
     objectName: "debugVis"
 
+    // Makes the views a slice at a time (MapItemQueue).
+    property QtObject itemQueue: null
+
     Component { id: lineComponent; DebugVisLine {} }
     Component { id: circleComponent; DebugVisCircle {} }
     Component { id: imageComponent; DebugVisImage {} }
     Component { id: textComponent; DebugVisText {} }
 
+    function makeView(drawing) {
+        switch (drawing.type) {
+        case DebugObject.LineType:
+            lineComponent.createObject(layer, { debugLineData: drawing })
+            break
+        case DebugObject.CircleType:
+            console.log("Create circle object")
+            circleComponent.createObject(layer, { debugCircleData: drawing })
+            break
+        case DebugObject.ImageType:
+            console.log("Create image object")
+            imageComponent.createObject(layer, { debugImageData: drawing })
+            break
+        case DebugObject.TextType:
+            console.log("Create text object")
+            textComponent.createObject(layer, { debugTextData: drawing })
+            break
+        }
+    }
+
     Connections {
         target: DebugObjects
         function onObjectAdded(robotId, key) {
-            console.log("onObjectAdded robotId:" + robotId + " key:" + key)
+            console.log("onObjectAdded robotId:", robotId, "key:", key)
             var drawing = DebugObjects.getObject(robotId, key)
-            if (!drawing)
-                return
-            switch (drawing.type) {
-            case DebugObject.LineType:
-                lineComponent.createObject(layer, { debugLineData: drawing })
-                break
-            case DebugObject.CircleType:
-                console.log("Create circle object")
-                circleComponent.createObject(layer, { debugCircleData: drawing })
-                break
-            case DebugObject.ImageType:
-                console.log("Create image object")
-                imageComponent.createObject(layer, { debugImageData: drawing })
-                break
-            case DebugObject.TextType:
-                console.log("Create text object")
-                textComponent.createObject(layer, { debugTextData: drawing })
-                break
-            }
+            if (drawing)
+                layer.itemQueue.addList("", [drawing], layer.makeView)
         }
     }
 }

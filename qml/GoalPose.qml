@@ -1,5 +1,4 @@
 import QtQuick 2.15
-import tiv.appsettings 1.0
 import tiv.goalpose 1.0
 import "Constants.js" as Global
 
@@ -66,67 +65,70 @@ Item {
         }
     }
 
-    AnimatedSprite {
+    readonly property int animationStep: mainWindow.mapItem ? mainWindow.mapItem.animationStep : 0
+
+    // A frame of the strip, cut from the image that all goal poses share; an animated sprite would hold a copy
+    // of the strip per item.
+    Image {
+        objectName: "marker"
         anchors.fill: parent
         source: "/goalpose"
-        frameCount: 3
-        frameWidth: 200
-        frameHeight: 201
-        frameDuration: 1000
-        loops: AnimatedSprite.Infinite
-        running: AppSettings.animationsEnabled
+        sourceClipRect: Qt.rect(200 * (goalPoseItem.animationStep % 3), 0, 200, 201)
     }
 
-    // The kind signs stand upright on the pose point, the item's centre.
+    // The kind signs and the id stand upright on the pose point, the item's centre. Only the sign of the goal
+    // pose's kind is made: a hall has thousands of goal poses.
     Item {
         x: goalPoseItem.width / 2
         y: goalPoseItem.height / 2
         rotation: -goalPoseItem.rotation - goalPoseItem.viewRotation
 
-        Image {
-            objectName: "parkingSign"
+        Loader {
+            active: goalPoseItem.goalPose !== null && goalPoseItem.goalPose.type === GoalPose.GoalPoseType_Parking
             y: -height
-            height: 80
-            fillMode: Image.PreserveAspectFit
-            opacity: 0.8
-            source: "/parking"
-            visible: goalPoseItem.goalPose !== null && goalPoseItem.goalPose.type === GoalPose.GoalPoseType_Parking
+            sourceComponent: Image {
+                objectName: "parkingSign"
+                height: 80
+                fillMode: Image.PreserveAspectFit
+                opacity: 0.8
+                source: "/parking"
+            }
         }
-        AnimatedSprite {
-            objectName: "chargingSign"
+        Loader {
+            active: goalPoseItem.goalPose !== null && goalPoseItem.goalPose.type === GoalPose.GoalPoseType_Charging
             y: -height
-            width: 48
-            height: 80
-            source: "/charging"
-            frameCount: 6
-            frameWidth: 96
-            frameHeight: 160
-            frameDuration: 1000
-            interpolate: false
-            opacity: 0.8
-            loops: AnimatedSprite.Infinite
-            running: AppSettings.animationsEnabled && visible
-            visible: goalPoseItem.goalPose !== null && goalPoseItem.goalPose.type === GoalPose.GoalPoseType_Charging
+            sourceComponent: Image {
+                objectName: "chargingSign"
+                width: 48
+                height: 80
+                opacity: 0.8
+                source: "/charging"
+                sourceClipRect: Qt.rect(96 * (goalPoseItem.animationStep % 6), 0, 96, 160)
+            }
+        }
+
+        // Under the marker, clear of a path-status square and its id that may stand on the same point, whichever
+        // way the map is turned.
+        Text {
+            objectName: "idText"
+            x: -width / 2
+            y: goalPoseItem.height / 2 + 2
+            visible: goalPoseItem.goalPose !== null && goalPoseItem.goalPose.id > 0
+            text: goalPoseItem.goalPose ? goalPoseItem.goalPose.id : ""
+            textFormat: Text.PlainText
         }
     }
 
-    Text {
-        objectName: "idText"
+    Loader {
         anchors.centerIn: parent
-        rotation: -goalPoseItem.rotation - goalPoseItem.viewRotation
-        visible: goalPoseItem.goalPose !== null && goalPoseItem.goalPose.id > 0
-        text: goalPoseItem.goalPose ? goalPoseItem.goalPose.id : ""
-        textFormat: Text.PlainText
-    }
-
-    Image {
-        objectName: "selectionMark"
-        anchors.centerIn: parent
-        width: 100
-        height: 100
-        opacity: 0.5
-        source: "/poseselector"
-        visible: goalPoseItem.selected
+        active: goalPoseItem.selected
+        sourceComponent: Image {
+            objectName: "selectionMark"
+            width: 100
+            height: 100
+            opacity: 0.5
+            source: "/poseselector"
+        }
     }
 
     MouseArea {
@@ -136,19 +138,20 @@ Item {
     }
 
     // Centred on the pose point and turned back by the item's own turn, so that the handle's ring is turned once
-    // and its turn drags measure angles in the scene's frame.
+    // and its turn drags measure angles in the scene's frame. Made while it shows.
     Item {
         x: goalPoseItem.width / 2
         y: goalPoseItem.height / 2
         rotation: -goalPoseItem.rotation
 
-        PoseManipulator {
-            x: -width / 2
-            y: -height / 2
-            pose: goalPoseItem.goalPose ? goalPoseItem.goalPose.pose : null
-            sceneItem: goalPoseItem.parent
-            visible: goalPoseItem.poseManipulationEnabled
-            enabled: visible
+        Loader {
+            active: goalPoseItem.poseManipulationEnabled
+            sourceComponent: PoseManipulator {
+                x: -width / 2
+                y: -height / 2
+                pose: goalPoseItem.goalPose ? goalPoseItem.goalPose.pose : null
+                sceneItem: goalPoseItem.parent
+            }
         }
     }
 

@@ -93,6 +93,21 @@ Item {
         image.source = source
     }
 
+    // One queue for all layers, so that their items share each turn's slice.
+    MapItemQueue {
+        id: itemQueue
+    }
+
+    // The frame that the map's looping pictures show, one a second while animations are on: one clock for all
+    // items, whose pictures are then cut from one shared image each.
+    property int animationStep: 0
+    Timer {
+        interval: 1000
+        repeat: true
+        running: AppSettings.animationsEnabled
+        onTriggered: ++map.animationStep
+    }
+
     Connections {
         target: MapProviderNotifier
         function onLocalisationMapChanged() {
@@ -120,12 +135,12 @@ Item {
 
     Connections {
         target: GoalPoseContainer
-        function onCountChanged() { CreateMapObjects.createPoses(posesVis) }
+        function onCountChanged() { CreateMapObjects.createPoses(posesVis, itemQueue) }
     }
 
     Connections {
         target: StationsContainer
-        function onCountChanged() { CreateMapObjects.createStations(stationsVis) }
+        function onCountChanged() { CreateMapObjects.createStations(stationsVis, itemQueue) }
     }
 
     MouseArea {
@@ -268,6 +283,7 @@ Item {
 
         PathNetworkVis {
             id: pathNetworkVis
+            itemQueue: itemQueue
             anchors.fill: parent
             z: MapViewMath.pathNetworkZ(mainWindow.userInteractionMode, mainWindow.userInteractionSubMode)
             visible: map.layersShown.pathNetwork
@@ -280,6 +296,7 @@ Item {
         }
 
         PathStatusVis {
+            itemQueue: itemQueue
             anchors.fill: parent
             z: 20
             visible: map.layersShown.pathStatus
@@ -287,20 +304,21 @@ Item {
 
         Item {
             id: stationsVis
+            objectName: "stations"
             anchors.fill: parent
             z: 85
-            Component.onCompleted: CreateMapObjects.createStations(stationsVis)
         }
 
         Item {
             id: posesVis
+            objectName: "goalPoses"
             anchors.fill: parent
             z: 90
             visible: map.layersShown.goalPoses
-            Component.onCompleted: CreateMapObjects.createPoses(posesVis)
         }
 
         DebugVis {
+            itemQueue: itemQueue
             anchors.fill: parent
             z: 300
             visible: AppSettings.showDebugVis
@@ -308,8 +326,8 @@ Item {
 
         Component.onCompleted: {
             CreateMapObjects.createRobots(content, 200)
-            CreateMapObjects.createPoses(posesVis)
-            CreateMapObjects.createStations(stationsVis)
+            CreateMapObjects.createPoses(posesVis, itemQueue)
+            CreateMapObjects.createStations(stationsVis, itemQueue)
         }
     }
 

@@ -20,7 +20,7 @@ Item {
     readonly property bool live: network !== null && network.draggedNode !== null
                                  && (network.draggedNode === n0 || network.draggedNode === n1)
     readonly property var layers: network ? (live ? network.liveLayers : network.restingLayers) : null
-    readonly property alias widthHandle: widthHandle
+    readonly property Item widthHandle: widthHandleLoader.item
     readonly property alias stripImage: stripImage
 
     parent: layers ? layers.lines : null
@@ -109,32 +109,37 @@ Item {
         mirror: lineItem.stripMirrored
     }
 
-    Image {
-        id: widthHandle
-        objectName: "widthHandle"
+    // The handle is made only while the editor shows it, and in the background: a network has thousands of lines,
+    // whose handles would otherwise all be made in the frame that opens the editor.
+    Loader {
+        id: widthHandleLoader
         parent: lineItem.layers ? lineItem.layers.handles : null
-        // Centred on the middle of the bar's upper edge, in the bar's turned frame.
-        readonly property real angle: lineItem.rotation * Math.PI / 180
-        x: lineItem.x + lineItem.width / 2 + lineItem.height / 2 * Math.sin(angle) - width / 2
-        y: lineItem.y + lineItem.height / 2 - lineItem.height / 2 * Math.cos(angle) - height / 2
         z: lineItem.z
-        width: 50
-        height: 50
-        rotation: lineItem.rotation
-        source: "/adjustwidth"
-        visible: mainWindow.userInteractionMode === Global.editPathNetworkMode
-                 && mainWindow.userInteractionSubMode === Global.editPathNetworkPointerMode
+        active: mainWindow.userInteractionMode === Global.editPathNetworkMode
+                && mainWindow.userInteractionSubMode === Global.editPathNetworkPointerMode
+        asynchronous: true
+        sourceComponent: Image {
+            objectName: "widthHandle"
+            // Centred on the middle of the bar's upper edge, in the bar's turned frame.
+            readonly property real angle: lineItem.rotation * Math.PI / 180
+            x: lineItem.x + lineItem.width / 2 + lineItem.height / 2 * Math.sin(angle) - width / 2
+            y: lineItem.y + lineItem.height / 2 - lineItem.height / 2 * Math.cos(angle) - height / 2
+            width: 50
+            height: 50
+            rotation: lineItem.rotation
+            source: "/adjustwidth"
 
-        MouseArea {
-            anchors.fill: parent
-            enabled: widthHandle.visible
-            property real pressThickness: 0
-            property real pressY: 0
-            onPressed: {
-                pressThickness = lineItem.thickness
-                pressY = mouse.y
+            MouseArea {
+                anchors.fill: parent
+                property real pressThickness: 0
+                property real pressY: 0
+                onPressed: {
+                    pressThickness = lineItem.thickness
+                    pressY = mouse.y
+                }
+                onPositionChanged: lineItem.path.corridorWidth = (pressThickness + pressY - mouse.y)
+                                                                 / Global.sceneScale
             }
-            onPositionChanged: lineItem.path.corridorWidth = (pressThickness + pressY - mouse.y) / Global.sceneScale
         }
     }
 }

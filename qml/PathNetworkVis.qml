@@ -7,6 +7,8 @@ Item {
 
     property Component nodeComponent: Qt.createComponent("PathNode.qml")
     property Component lineComponent: Qt.createComponent("PathLine.qml")
+    // Makes the items a slice at a time (MapItemQueue).
+    property QtObject itemQueue: null
 
     // While a node is dragged, it, its lines and their other ends are drawn live between two pictures of the rest
     // of the network (its bars, and what lies above them), which does not change meanwhile: a frame then draws two
@@ -15,26 +17,26 @@ Item {
     readonly property var draggedNode: liveNodes.length > 0 ? liveNodes[0] : null
 
     // Gives every node of the path without an item a node item, and every node after the first without a line
-    // ending at it a line from its predecessor.
+    // ending at it a line from its predecessor; a slice at a time, so that a path of thousands of nodes never
+    // blocks a frame.
     function buildPath(path) {
         var nodes = path.nodes()
-        console.log("create path id:" + path.id + " nodes:" + nodes + " nodes.length:" + nodes.length)
-        for (var i = 0; i < nodes.length; ++i) {
-            var node = nodes[i]
-            var previous = i > 0 ? nodes[i - 1] : null
-            console.log(node + " prev:" + previous)
-            if (!node.hasUIElement)
-                nodeComponent.createObject(restingLayers.nodes, { pathNode: node, network: pathNetworkVis })
-            if (previous && !node.hasLineElement)
-                lineComponent.createObject(restingLayers.lines, { n0: previous, n1: node, path: path,
-                                                                  network: pathNetworkVis })
-        }
+        console.log("create path id:", path.id, "nodes:", nodes, "nodes.length:", nodes.length)
+        itemQueue.addList("", nodes, function(node, i) { buildNode(path, node, i > 0 ? nodes[i - 1] : null) })
     }
 
+    function buildNode(path, node, previous) {
+        console.log(node, "prev:", previous)
+        if (!node.hasUIElement)
+            nodeComponent.createObject(restingLayers.nodes, { pathNode: node, network: pathNetworkVis })
+        if (previous && !node.hasLineElement && itemQueue.alive(previous))
+            lineComponent.createObject(restingLayers.lines, { n0: previous, n1: node, path: path,
+                                                              network: pathNetworkVis })
+    }
+
+    // Each network replaces the paths still waiting from the one before.
     function buildNetwork() {
-        var network = PathNetwork.network()
-        for (var i = 0; i < network.length; ++i)
-            buildPath(network[i])
+        itemQueue.addList("paths", PathNetwork.network(), buildPath)
     }
 
     // The dragged node and the other ends of its lines become live; the pictures cover what the window shows.

@@ -41,19 +41,23 @@ Item {
         function onRemoved() { nodeItem.destroy() }
     }
 
+    // Parts that show only while selected or asked for are made when they first show: a network has thousands
+    // of handles.
+    Loader {
+        anchors.centerIn: parent
+        active: nodeItem.selected
+        sourceComponent: Rectangle {
+            objectName: "glow"
+            width: nodeItem.width + 12
+            height: width
+            radius: width / 2
+            color: "yellow"
+            opacity: 0.5
+        }
+    }
     // Drawn shadows instead of a shader effect per handle, and discs without edge smoothing: thousands of handles
     // stay cheap to draw while one of them is dragged. Their translucency is in their colours (black at 0.4, the
     // disc at 0.6), not in item opacities, so that shadows and discs of all handles are drawn in one go.
-    Rectangle {
-        objectName: "glow"
-        anchors.centerIn: parent
-        width: parent.width + 12
-        height: width
-        radius: width / 2
-        color: "yellow"
-        opacity: 0.5
-        visible: nodeItem.selected
-    }
     MapRoundedRectangle {
         objectName: "shadow"
         x: 3
@@ -74,13 +78,17 @@ Item {
         color: nodeItem.selected ? "#99008000" : "#99FFA500"
     }
 
-    Text {
-        objectName: "idText"
+    // Made in the background: the ids of all nodes are asked for at once.
+    Loader {
         anchors.centerIn: parent
-        rotation: mainWindow.mapItem ? -mainWindow.mapItem.rotation : 0
-        visible: mainWindow.pathNodeIdNumberVisible
-        text: nodeItem.pathNode ? nodeItem.pathNode.id : ""
-        textFormat: Text.PlainText
+        active: mainWindow.pathNodeIdNumberVisible
+        asynchronous: true
+        sourceComponent: Text {
+            objectName: "idText"
+            rotation: mainWindow.mapItem ? -mainWindow.mapItem.rotation : 0
+            text: nodeItem.pathNode ? nodeItem.pathNode.id : ""
+            textFormat: Text.PlainText
+        }
     }
 
     MouseArea {

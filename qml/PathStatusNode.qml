@@ -15,7 +15,8 @@ Item {
     height: 30
     transform: Translate { x: node.tx; y: node.ty }
 
-    // Position and colour; a status outside the table keeps the colour it had.
+    // Position and colour; a status outside the table keeps the colour it had. A point the fleet moves moves its
+    // node, so that a rebroadcast keeps the nodes of the points that stay.
     function update() {
         if (!pathStatusData)
             return
@@ -38,6 +39,8 @@ Item {
     Connections {
         target: node.pathStatusData
         function onStatusChanged(status) { node.update() }
+        function onXChanged() { node.update() }
+        function onYChanged() { node.update() }
         function onRemoved() { node.pathStatusData = null }
     }
 

@@ -7,16 +7,24 @@ Item {
     id: layer
     objectName: "pathStatusVis"
 
+    // Makes the nodes a slice at a time (MapItemQueue).
+    property QtObject itemQueue: null
+
+    // A point that has a node keeps it: only points without one get one. Each layout replaces the points still
+    // waiting from the one before.
     function createNodes(layout) {
+        // By id, in an array: the engine looks numbers up faster than names.
         var shown = []
-        for (var c = 0; c < children.length; ++c) {
-            if (children[c].objectName === "pathStatusNode" && children[c].pathStatusData)
-                shown.push(children[c].pathStatusData)
+        var nodes = children
+        for (var c = 0; c < nodes.length; ++c) {
+            var point = nodes[c].objectName === "pathStatusNode" ? nodes[c].pathStatusData : null
+            if (point)
+                shown[point.id] = point
         }
-        for (var i = 0; i < layout.length; ++i) {
-            if (shown.indexOf(layout[i]) < 0)
-                nodeComponent.createObject(layer, { pathStatusData: layout[i] })
-        }
+        itemQueue.addList("pathStatus", layout, function(point) {
+            if (shown[point.id] !== point)
+                nodeComponent.createObject(layer, { pathStatusData: point })
+        })
     }
 
     Component {

@@ -12,9 +12,14 @@ Item {
     property var station: null
     property bool poseManipulationEnabled: false
     property Item goalPoseItem: null
+    property bool exploding: false
     readonly property alias dockingLine: dockingLine
     readonly property bool selected: mainWindow.currentStationItem === stationItem
-    readonly property bool manual: station !== null && station.stationType === Station.StationType_Manual
+    readonly property int stationType: station !== null ? station.stationType : Station.StationType_Unknown
+    readonly property bool manual: stationType === Station.StationType_Manual
+    // The document's count is kept by the model and sent back as it came; the map draws no more than a station
+    // can have, and none for a count below one.
+    readonly property int beltsShown: station !== null ? Math.max(0, Math.min(4, station.numBelts)) : 0
     readonly property real viewRotation: mainWindow.mapItem ? mainWindow.mapItem.rotation : 0
 
     width: 120
@@ -23,7 +28,7 @@ Item {
     function resize() {
         if (!station)
             return
-        height = manual ? 120 : 60 * station.numBelts
+        height = manual ? 120 : 60 * beltsShown
         place()
     }
 
@@ -58,8 +63,7 @@ Item {
 
     // The bar from the station's pose point to the centre of its docking goal pose, in the layer below the items.
     function drawDockingLine() {
-        dockingLine.visible = station !== null && goalPoseItem !== null
-        if (!dockingLine.visible)
+        if (station === null || goalPoseItem === null)
             return
         dockingLine.setLine(Global.m2px(station.pose.x), Global.m2py(station.pose.y),
                             Global.m2px(goalPoseItem.goalPose.pose.x), Global.m2py(goalPoseItem.goalPose.pose.y), 0)
@@ -84,52 +88,56 @@ Item {
             stationItem.poseManipulationEnabled = false
             stationItem.unlinkDockingPose()
             if (stationItem.visible) {
-                explosion.visible = true
-                explosion.running = true
+                stationItem.exploding = true
             } else {
                 stationItem.destroy()
             }
         }
     }
 
+    // Shown with its goal pose: a line to a hidden goal pose would end in empty space.
     PlanLine {
         id: dockingLine
         objectName: "dockingLine"
         parent: stationItem.parent
         z: -1
+        visible: stationItem.station !== null && stationItem.goalPoseItem !== null && stationItem.goalPoseItem.visible
     }
 
+    // The first belt's picture stands for the belt types only; the second to fourth belts show for every type.
     Column {
         objectName: "belts"
-        visible: !stationItem.manual
         Repeater {
-            model: stationItem.station ? stationItem.station.numBelts : 0
+            model: stationItem.beltsShown
             Image {
+                objectName: "belt"
                 width: 120
                 height: 60
-                source: index === 0 && stationItem.station.stationType !== Station.StationType_CS_BXS
+                source: index === 0 && stationItem.stationType !== Station.StationType_CS_BXS
                         ? "/station_bxs" : "/station_1belt"
-                visible: index === 0 ? stationItem.station.stationType !== Station.StationType_Unknown : true
+                visible: index > 0 || (stationItem.stationType !== Station.StationType_Unknown && !stationItem.manual)
             }
         }
     }
 
-    Rectangle {
-        objectName: "manualSquare"
+    Loader {
         anchors.fill: parent
-        visible: stationItem.manual
-        color: "transparent"
-        border.color: "blue"
-        border.width: 5
-        radius: 5
-        Image {
-            anchors.right: parent.right
-            anchors.top: parent.top
-            anchors.margins: 10
-            width: 50
-            height: 50
-            rotation: -stationItem.rotation - stationItem.viewRotation
-            source: "/handicon"
+        active: stationItem.manual
+        sourceComponent: Rectangle {
+            objectName: "manualSquare"
+            color: "transparent"
+            border.color: "blue"
+            border.width: 5
+            radius: 5
+            Image {
+                anchors.right: parent.right
+                anchors.top: parent.top
+                anchors.margins: 10
+                width: 50
+                height: 50
+                rotation: -stationItem.rotation - stationItem.viewRotation
+                source: "/handicon"
+            }
         }
     }
 
@@ -142,14 +150,16 @@ Item {
         textFormat: Text.PlainText
     }
 
-    Image {
-        objectName: "selectionMark"
+    Loader {
         anchors.centerIn: parent
-        width: 100
-        height: 100
-        opacity: 0.5
-        source: "/poseselector"
-        visible: stationItem.selected
+        active: stationItem.selected
+        sourceComponent: Image {
+            objectName: "selectionMark"
+            width: 100
+            height: 100
+            opacity: 0.5
+            source: "/poseselector"
+        }
     }
 
     MouseArea {
@@ -159,37 +169,35 @@ Item {
     }
 
     // On the pose point, about which the item turns, and turned back by that turn: the handle's ring is turned
-    // once and its turn drags measure angles in the scene's frame.
+    // once and its turn drags measure angles in the scene's frame. Made while it shows.
     Item {
         x: stationItem.manual ? stationItem.width / 2 : 0
         y: stationItem.height / 2
         rotation: -stationItem.rotation
 
-        PoseManipulator {
-            x: -width / 2
-            y: -height / 2
-            pose: stationItem.station ? stationItem.station.pose : null
-            sceneItem: stationItem.parent
-            visible: stationItem.poseManipulationEnabled
-            enabled: visible
+        Loader {
+            active: stationItem.poseManipulationEnabled
+            sourceComponent: PoseManipulator {
+                x: -width / 2
+                y: -height / 2
+                pose: stationItem.station ? stationItem.station.pose : null
+                sceneItem: stationItem.parent
+            }
         }
     }
 
-    AnimatedSprite {
-        id: explosion
-        objectName: "explosion"
+    // Made when the station goes, in the background: an animated sprite holds a copy of its strip per item, and a
+    // document may take thousands of shown stations away at once.
+    Loader {
         anchors.centerIn: parent
-        width: Math.min(stationItem.width, stationItem.height)
-        height: width
-        source: "/explosion"
-        frameCount: 4
-        frameWidth: 72
-        frameHeight: 72
-        frameDuration: 300
-        loops: 1
-        running: false
-        visible: false
-        onRunningChanged: if (!running && visible) stationItem.destroy()
+        active: stationItem.exploding
+        asynchronous: true
+        sourceComponent: Explosion {
+            width: Math.min(stationItem.width, stationItem.height)
+            height: width
+            running: true
+            onRunningChanged: if (!running) stationItem.destroy()
+        }
     }
 
     Component.onCompleted: {

@@ -12,6 +12,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QQmlEngine>
+#include <QSet>
 
 DebugObjects* DebugObjects::_impl = nullptr;
 
@@ -157,17 +158,33 @@ QImage DebugObjects::getImage(int robotId, const QString& key) const
 void DebugObjects::loadData(int robotId, const QByteArray& json, const QByteArray& payload)
 {
     qDebug().noquote().nospace() << "DebugObjects::loadData " << json;
-    QStringList keysToRemove = objectsByRobot.value(robotId).keys();
+    // Ascending, as the registry files them; looked up in a set, so that each entry costs the same however many
+    // drawings there are.
+    const QStringList filedKeys = objectsByRobot.value(robotId).keys();
+    QSet<QString> keysToRemove(filedKeys.cbegin(), filedKeys.cend());
+    const auto removeLeftOver = [&] {
+        QStringList leftOver;
+        for (const QString& key : filedKeys) {
+            if (keysToRemove.contains(key))
+                leftOver << key;
+        }
+        removeObjects(robotId, leftOver);
+    };
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(json, &error);
     if (error.error != QJsonParseError::NoError) {
         qDebug().noquote().nospace() << error.errorString();
-        removeObjects(robotId, keysToRemove);
+        removeLeftOver();
         return;
     }
     const QJsonObject root = document.object();
-    const auto entries = [&root](const char* name) {
-        return PeerJson::capped(root.value(QLatin1String(name)).toArray(), name);
+    // One allowance of entries for the whole document, spent in the order the arrays are applied.
+    int allowance = PeerJson::maxEntries;
+    const auto entries = [&root, &allowance](const char* name) {
+        const QJsonArray array = root.value(QLatin1String(name)).toArray();
+        const QJsonArray taken = PeerJson::capped(array, name, allowance);
+        allowance -= taken.size();
+        return taken;
     };
     const auto text = [](const QJsonObject& entry, const char* name) {
         return entry.value(QLatin1String(name)).toString();
@@ -179,14 +196,14 @@ void DebugObjects::loadData(int robotId, const QByteArray& json, const QByteArra
     for (const QJsonValue& value : entries("lines")) {
         const QJsonObject entry = value.toObject();
         const QString key = text(entry, "key");
-        keysToRemove.removeAll(key);
+        keysToRemove.remove(key);
         setLine(robotId, text(entry, "cs"), key, number(entry, "x0"), number(entry, "y0"), number(entry, "x1"),
                 number(entry, "y1"), text(entry, "color"), number(entry, "width"));
     }
     for (const QJsonValue& value : entries("circles")) {
         const QJsonObject entry = value.toObject();
         const QString key = text(entry, "key");
-        keysToRemove.removeAll(key);
+        keysToRemove.remove(key);
         setCircle(robotId, text(entry, "cs"), key, number(entry, "x"), number(entry, "y"), number(entry, "radius"),
                   number(entry, "lineWidth"), text(entry, "color"), text(entry, "fillColor"));
     }
@@ -207,14 +224,14 @@ void DebugObjects::loadData(int robotId, const QByteArray& json, const QByteArra
             qDebug().noquote().nospace() << "Error loading image with key " << key << " from data - offset:" << offset << " size:" << size;
             continue;
         }
-        keysToRemove.removeAll(key);
+        keysToRemove.remove(key);
         setImage(robotId, text(entry, "cs"), key, image, number(entry, "x"), number(entry, "y"),
                  number(entry, "opacity"));
     }
     for (const QJsonValue& value : entries("texts")) {
         const QJsonObject entry = value.toObject();
-        keysToRemove.removeAll(text(entry, "key"));
+        keysToRemove.remove(text(entry, "key"));
         setText(robotId, entry.toVariantMap());
     }
-    removeObjects(robotId, keysToRemove);
+    removeLeftOver();
 }

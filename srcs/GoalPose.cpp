@@ -5,7 +5,12 @@
 #include "PathNode.h"
 
 GoalPose::GoalPose(int id)
-    : QObject(GoalPoseContainer::_impl)
+    : GoalPose(id, GoalPoseContainer::_impl)
+{
+}
+
+GoalPose::GoalPose(int id, QObject* parent)
+    : QObject(parent)
     , m_id(id)
     , m_pose(this)
 {

@@ -68,6 +68,7 @@ QVariantList GoalPoseContainer::goalPoses() const
 void GoalPoseContainer::removeGoalPose(int id)
 {
     delete m_goalPoses.take(id);
+    m_gridStale = true;
     emit poseRemoved(id);
     emitCountChanged();
 }
@@ -76,7 +77,7 @@ void GoalPoseContainer::addNewGoalPose(double x, double y)
 {
     auto* goalPose = new GoalPose(findFirstFreeId());
     goalPose->setPose(x, y, 0);
-    m_goalPoses.insert(goalPose->id(), goalPose);
+    insert(goalPose);
     emitCountChanged();
 }
 
@@ -108,13 +109,41 @@ void GoalPoseContainer::acceptChanges()
     MyPlant4::_impl->sendMessage(command.constData());
 }
 
+const PointGrid& GoalPoseContainer::grid() const
+{
+    if (m_gridStale) {
+        m_gridGoalPoses = m_goalPoses.values().toVector();
+        QVector<QPointF> positions;
+        positions.reserve(m_gridGoalPoses.size());
+        for (const GoalPose* goalPose : qAsConst(m_gridGoalPoses))
+            positions << QPointF(goalPose->pose()->x(), goalPose->pose()->y());
+        m_grid = PointGrid(positions, Utils::goalPoseSearchRadius);
+        m_gridStale = false;
+    }
+    return m_grid;
+}
+
 QVariant GoalPoseContainer::findGoalPoseAt(double x, double y) const
 {
-    for (GoalPose* goalPose : m_goalPoses) {
+    // The grid lists candidates in ascending id, so the first in reach is the one of lowest id.
+    for (int i : grid().around(QPointF(x, y))) {
+        GoalPose* goalPose = m_gridGoalPoses.at(i);
         if (Utils::distance(goalPose->pose()->x(), goalPose->pose()->y(), x, y) < Utils::goalPoseSearchRadius)
             return QVariant::fromValue(goalPose);
     }
     return QVariant();
+}
+
+QList<GoalPose*> GoalPoseContainer::goalPosesInside(const QPolygonF& polygon) const
+{
+    QList<GoalPose*> inside;
+    const QRectF bounds = polygon.boundingRect();
+    for (int i : grid().inside(bounds.left(), bounds.top(), bounds.right(), bounds.bottom())) {
+        GoalPose* goalPose = m_gridGoalPoses.at(i);
+        if (polygon.containsPoint(QPointF(goalPose->pose()->x(), goalPose->pose()->y()), Qt::OddEvenFill))
+            inside << goalPose;
+    }
+    return inside;
 }
 
 QMap<int, GoalPose*> GoalPoseContainer::parse(const QJsonDocument& document) const
@@ -122,7 +151,9 @@ QMap<int, GoalPose*> GoalPoseContainer::parse(const QJsonDocument& document) con
     QMap<int, GoalPose*> parsed;
     for (const QJsonObject& element :
          PeerJson::records(document.object(), QStringLiteral("DATA"), "GoalPoseContainer::load")) {
-        auto* goalPose = new GoalPose(PeerJson::integer(element, QStringLiteral("id")));
+        // Not yet a child of the container: the many that only carry values are deleted again without a search
+        // through the container's children.
+        auto* goalPose = new GoalPose(PeerJson::integer(element, QStringLiteral("id")), nullptr);
         goalPose->setPose(PeerJson::number(element, QStringLiteral("x")),
                           PeerJson::number(element, QStringLiteral("y")),
                           PeerJson::number(element, QStringLiteral("phi")));
@@ -208,8 +239,20 @@ int GoalPoseContainer::findFirstFreeId() const
 
 void GoalPoseContainer::addGoalPose(GoalPose* goalPose)
 {
-    m_goalPoses.insert(goalPose->id(), goalPose);
+    insert(goalPose);
     emitCountChanged();
+}
+
+void GoalPoseContainer::insert(GoalPose* goalPose)
+{
+    m_goalPoses.insert(goalPose->id(), goalPose);
+    if (goalPose->parent() != this)
+        goalPose->setParent(this);
+    m_gridStale = true;
+    // Also the single coordinates that the interface writes without a pose change.
+    const auto moved = [this] { m_gridStale = true; };
+    connect(goalPose->pose(), &Pose::xChanged, this, moved);
+    connect(goalPose->pose(), &Pose::yChanged, this, moved);
 }
 
 void GoalPoseContainer::emitCountChanged()

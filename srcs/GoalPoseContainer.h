@@ -1,11 +1,13 @@
 #pragma once
 
 #include "GoalPose.h"
+#include "PointGrid.h"
 
 #include <QByteArray>
 #include <QJsonDocument>
 #include <QMap>
 #include <QObject>
+#include <QPolygonF>
 #include <QVariant>
 
 /// Every goal pose of the hall layout by id: filled from the fleet server's documents, edited in place,
@@ -31,6 +33,9 @@ public:
     Q_INVOKABLE void acceptChanges();
     Q_INVOKABLE QVariant findGoalPoseAt(double x, double y) const;
 
+    /// The goal poses whose positions lie inside the polygon by the odd-even rule, ascending id.
+    QList<GoalPose*> goalPosesInside(const QPolygonF& polygon) const;
+
     void load(const QByteArray& data);
     bool isEqual(const QMap<int, GoalPose*>& other) const;
     int findFirstFreeId() const;
@@ -41,6 +46,10 @@ signals:
     void poseRemoved(int id);
 
 private:
+    /// Files the goal pose under its id, adopts it and follows its position.
+    void insert(GoalPose* goalPose);
+    /// The grid of the goal poses' positions now, made again after any goal pose moved, came or went.
+    const PointGrid& grid() const;
     void emitCountChanged();
     QString replacePositionsCommand() const;
     QMap<int, GoalPose*> parse(const QJsonDocument& document) const;
@@ -52,4 +61,8 @@ private:
     bool m_applyingDocument = false;
     // Set by a reject so that the next load applies the remembered document even though its bytes are known.
     bool m_reapplyDocument = false;
+    // Position look-ups come in bursts over an unchanged set (a written document asks once per path node).
+    mutable PointGrid m_grid;
+    mutable QVector<GoalPose*> m_gridGoalPoses;
+    mutable bool m_gridStale = true;
 };

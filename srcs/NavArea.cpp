@@ -94,21 +94,19 @@ void NavArea::save(QDomDocument& document, QDomElement& areas, int index) const
     }
     if (!GoalPoseContainer::_impl)
         return;
-    const QPolygonF shape = polygon();
-    for (const QVariant& entry : GoalPoseContainer::_impl->goalPoses()) {
-        const auto* goalPose = entry.value<GoalPose*>();
-        if (!shape.containsPoint(QPointF(goalPose->pose()->x(), goalPose->pose()->y()), Qt::OddEvenFill))
-            continue;
+    for (const GoalPose* goalPose : GoalPoseContainer::_impl->goalPosesInside(polygon())) {
         QDomElement pose = document.createElement(QStringLiteral("pose"));
         pose.setAttribute(QStringLiteral("id"), goalPose->id());
         area.appendChild(pose);
     }
 }
 
-void NavArea::areaIdToPathNodes(const QList<PathNode*>& nodes, int index) const
+void NavArea::areaIdToPathNodes(const QList<PathNode*>& nodes, const PointGrid& positions, int index) const
 {
     const QPolygonF shape = polygon();
-    for (PathNode* node : nodes) {
+    const QRectF bounds = shape.boundingRect();
+    for (int i : positions.inside(bounds.left(), bounds.top(), bounds.right(), bounds.bottom())) {
+        PathNode* node = nodes.at(i);
         if (shape.containsPoint(node->position(), Qt::OddEvenFill))
             node->setNavAreaId(index);
     }

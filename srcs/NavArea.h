@@ -1,6 +1,7 @@
 #pragma once
 
 #include "NavAreaPoint.h"
+#include "PointGrid.h"
 
 #include <QDomDocument>
 #include <QDomElement>
@@ -36,7 +37,8 @@ public:
     /// An area read from an `area` element, or null (also for fewer than 3 vertices).
     static NavArea* load(const QDomElement& element);
     void save(QDomDocument& document, QDomElement& areas, int index) const;
-    void areaIdToPathNodes(const QList<PathNode*>& nodes, int index) const;
+    /// Gives the nodes inside the area the area's index; `positions` is the grid of the nodes' positions.
+    void areaIdToPathNodes(const QList<PathNode*>& nodes, const PointGrid& positions, int index) const;
     bool operator!=(const NavArea& other) const;
     void print() const;
 

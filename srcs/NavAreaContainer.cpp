@@ -1,11 +1,19 @@
 #include "NavAreaContainer.h"
 
 #include "PathNetwork.h"
+#include "PathNode.h"
 
 #include <QDebug>
 #include <QLoggingCategory>
 
 NavAreaContainer* NavAreaContainer::_impl = nullptr;
+
+namespace {
+
+// Metres: a few path ends to a cell in a real hall.
+constexpr double nodeGridCellSide = 1.0;
+
+} // namespace
 
 NavAreaContainer::~NavAreaContainer()
 {
@@ -98,8 +106,13 @@ void NavAreaContainer::printAreas(const QString& title, const NavAreaList& list)
 
 void NavAreaContainer::areaIdToPathNodes(const QList<PathNode*>& nodes) const
 {
+    QVector<QPointF> positions;
+    positions.reserve(nodes.size());
+    for (const PathNode* node : nodes)
+        positions << node->position();
+    const PointGrid grid(positions, nodeGridCellSide);
     for (int i = 0; i < m_areas.size(); ++i)
-        m_areas.at(i)->areaIdToPathNodes(nodes, i);
+        m_areas.at(i)->areaIdToPathNodes(nodes, grid, i);
 }
 
 void NavAreaContainer::save(QDomDocument& document, QDomElement& areas) const

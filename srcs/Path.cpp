@@ -35,7 +35,12 @@ double childNumber(const QDomElement& parent, const QString& name)
 } // namespace
 
 Path::Path(int id)
-    : QObject(PathNetwork::_impl)
+    : Path(id, PathNetwork::_impl)
+{
+}
+
+Path::Path(int id, QObject* parent)
+    : QObject(parent)
     , m_id(id)
 {
 }
@@ -235,6 +240,28 @@ bool Path::isNodesEqual(const QList<PathNode*>& nodes) const
     return true;
 }
 
+void Path::update(const Path& source)
+{
+    setPathType(source.pathType());
+    setCorridorWidth(source.corridorWidth());
+    const int kept = qMin(count(), source.count());
+    for (int i = 0; i < kept; ++i) {
+        PathNode* node = m_nodes.at(i);
+        node->setPosition(source.m_nodes.at(i)->position());
+        node->setNavAreaId(-1);
+    }
+    if (count() == source.count())
+        return;
+    while (count() > kept)
+        delete m_nodes.takeLast();
+    for (int i = kept; i < source.count(); ++i) {
+        auto* node = new PathNode(this, i + 1);
+        node->setPosition(source.m_nodes.at(i)->position());
+        m_nodes << node;
+    }
+    emitNodesChanged();
+}
+
 void Path::print() const
 {
     qDebug() << "  path - id:" << m_id << " pathType:" << int(m_pathType) << " corridorWidth:" << m_corridorWidth;
@@ -283,7 +310,9 @@ Path* Path::load(const QDomElement& element)
         qDebug() << "Invalid path id";
         return nullptr;
     }
-    auto* path = new Path(id);
+    // Not yet a child of the network: a path that the network does not take is deleted without a search through
+    // the network's children.
+    auto* path = new Path(id, nullptr);
     path->setCorridorWidth(width);
     const QDomElement nodes = element.firstChild().toElement();
     if (nodes.tagName() == QLatin1String("nodes")) {

@@ -23,6 +23,8 @@ public:
 
     /// Created as a child of the path network.
     explicit Path(int id);
+    /// A path of its own, such as one just read from a document; the network adopts it when it is filed.
+    Path(int id, QObject* parent);
     ~Path() override;
 
     int id() const { return m_id; }
@@ -48,6 +50,9 @@ public:
     void clear();
     void clearAreaIds();
     bool isNodesEqual(const QList<PathNode*>& nodes) const;
+    /// Takes the type, width and node positions of `source`, keeping the node objects that both paths have, so
+    /// that what shows them stays; surplus nodes are removed from the end, missing ones appended.
+    void update(const Path& source);
     void print() const;
 
     /// The `path` element of this path, written under the given id.

@@ -6,9 +6,11 @@
 
 #include <QDebug>
 #include <QLoggingCategory>
+#include <QXmlStreamReader>
 
 PathNetwork* PathNetwork::_impl = nullptr;
-const int PathNetwork::maxDocumentNodes = 100000;
+const int PathNetwork::maxDocumentNodes = 20000;
+const int PathNetwork::maxDocumentDepth = 16;
 
 PathNetwork::PathNetwork(QObject* parent)
     : QObject(parent)
@@ -50,6 +52,8 @@ void PathNetwork::addPath(Path* path)
         delete older;
     }
     m_paths.insert(path->id(), path);
+    if (path->parent() != this)
+        path->setParent(this);
     connect(path, &Path::pathChanged, this, &PathNetwork::pathChanged);
 }
 
@@ -229,13 +233,35 @@ void PathNetwork::printNetwork(const QString& title, const QMap<int, Path*>& pat
         path->print();
 }
 
+bool PathNetwork::isShallowAndPlain(const QByteArray& bytes)
+{
+    QXmlStreamReader reader(bytes);
+    int depth = 0;
+    while (!reader.atEnd()) {
+        switch (reader.readNext()) {
+        case QXmlStreamReader::StartElement:
+            if (++depth > maxDocumentDepth)
+                return false;
+            break;
+        case QXmlStreamReader::EndElement:
+            --depth;
+            break;
+        case QXmlStreamReader::DTD:
+            return false;
+        default:
+            break;
+        }
+    }
+    return !reader.hasError();
+}
+
 bool PathNetwork::parseDocument(const QByteArray& bytes, QDomDocument& document)
 {
-    if (bytes.contains("<!DOCTYPE"))
+    // The DOM parser and the DOM tree recurse once per level: a document is only handed to them once a flat
+    // scan has found it within the format's own depth.
+    if (!isShallowAndPlain(bytes))
         return false;
-    if (!document.setContent(bytes))
-        return false;
-    return document.doctype().name().isEmpty();
+    return document.setContent(bytes);
 }
 
 int PathNetwork::nodeElementCount(const QDomElement& path)
@@ -285,6 +311,11 @@ void PathNetwork::setNetwork(const QByteArray& bytes)
         qDebug() << "PathNetwork::setNetwork: Received identical pathnetwork data";
         return;
     }
+    apply(bytes);
+}
+
+void PathNetwork::apply(const QByteArray& bytes)
+{
     QDomDocument document;
     if (!parseDocument(bytes, document)) {
         // The live network and the last good document stay: an unreadable broadcast must not cost the
@@ -298,22 +329,46 @@ void PathNetwork::setNetwork(const QByteArray& bytes)
         qDebug() << "PathNetwork::setNetwork new network is identical to old network";
         qDeleteAll(parsed);
     } else {
-        clear();
-        for (Path* path : qAsConst(parsed))
-            addPath(path);
+        replaceBy(parsed);
         qDebug() << "network changed";
         emit networkChanged();
     }
     m_document = bytes;
 }
 
+void PathNetwork::replaceBy(const QMap<int, Path*>& parsed)
+{
+    m_newPathId = -1;
+    emit newPathChanged();
+    for (auto live = m_paths.begin(); live != m_paths.end();) {
+        if (parsed.contains(live.key())) {
+            ++live;
+            continue;
+        }
+        delete live.value();
+        live = m_paths.erase(live);
+    }
+    for (Path* path : parsed) {
+        Path* live = m_paths.value(path->id(), nullptr);
+        if (!live) {
+            addPath(path);
+            continue;
+        }
+        live->update(*path);
+        delete path;
+    }
+}
+
 void PathNetwork::rejectChanges()
 {
     qDebug() << "PathNetwork::rejectChanges";
     rejectNewPath();
-    const QByteArray copy = m_document;
-    clear();
-    setNetwork(copy);
+    if (m_document.isEmpty()) {
+        clear();
+        return;
+    }
+    // Applied onto the live paths, so that the objects of the paths and nodes that the edits left alone stay.
+    apply(QByteArray(m_document));
 }
 
 QByteArray PathNetwork::save()

@@ -21,6 +21,8 @@ public:
     /// Most paths, and most path nodes, taken from one document; the paths beyond are dropped. The navigation
     /// areas of the document are held to the same number of areas and of vertices.
     static const int maxDocumentNodes;
+    /// Deepest nesting of elements read from a peer's path-network document; the format itself needs six.
+    static const int maxDocumentDepth;
 
     Q_INVOKABLE QVariantList network() const;
     Q_INVOKABLE void rejectChanges();
@@ -43,8 +45,8 @@ public:
     bool isEqual(const QMap<int, Path*>& other) const;
     void printNetwork(const QString& title, const QMap<int, Path*>& paths) const;
     const QMap<int, Path*>& paths() const { return m_paths; }
-    /// Parses a path-network document; false for bytes that are no well-formed XML or that carry a DOCTYPE,
-    /// whose entities a peer could use to blow the document up.
+    /// Parses a path-network document; false for bytes that are no well-formed XML, that nest elements deeper
+    /// than maxDocumentDepth or that carry a DOCTYPE, whose entities a peer could use to blow the document up.
     static bool parseDocument(const QByteArray& bytes, QDomDocument& document);
 
 signals:
@@ -53,11 +55,18 @@ signals:
     void newPathChanged();
 
 private:
+    /// Whether the bytes are well-formed XML without a DOCTYPE and within maxDocumentDepth, read without recursion.
+    static bool isShallowAndPlain(const QByteArray& bytes);
     Path* newPath() const;
     /// The `node` elements that Path::load would read from a `path` element.
     static int nodeElementCount(const QDomElement& path);
     /// The paths of a parsed document by id, within the limits.
     QMap<int, Path*> readPaths(const QDomDocument& document) const;
+    /// Parses the bytes and makes the network the one they describe; the bytes become the last document.
+    void apply(const QByteArray& bytes);
+    /// Makes the live network the parsed one: paths with an id of both keep their objects and take the parsed
+    /// values, the others are deleted or filed. Takes the parsed paths over.
+    void replaceBy(const QMap<int, Path*>& parsed);
 
     QMap<int, Path*> m_paths;
     int m_newPathId = -1;

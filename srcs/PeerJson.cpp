@@ -7,12 +7,17 @@
 
 QJsonArray PeerJson::capped(const QJsonArray& array, const char* what)
 {
-    if (array.size() <= maxEntries)
+    return capped(array, what, maxEntries);
+}
+
+QJsonArray PeerJson::capped(const QJsonArray& array, const char* what, int allowance)
+{
+    if (array.size() <= allowance)
         return array;
-    qDebug().noquote().nospace() << what << ": only the first " << maxEntries << " of " << array.size()
+    qDebug().noquote().nospace() << what << ": only the first " << allowance << " of " << array.size()
                                  << " entries are taken";
     QJsonArray head;
-    for (int i = 0; i < maxEntries; ++i)
+    for (int i = 0; i < allowance; ++i)
         head.append(array.at(i));
     return head;
 }

@@ -16,6 +16,8 @@ public:
 
     /// The array itself, or its first maxEntries entries with a debug line naming what was cut.
     static QJsonArray capped(const QJsonArray& array, const char* what);
+    /// The same for an array that shares its document's maxEntries with others: at most `allowance` entries.
+    static QJsonArray capped(const QJsonArray& array, const char* what, int allowance);
     /// The elements of the array member `key`, capped as above; an element that is not an object reads as an
     /// empty object.
     static QList<QJsonObject> records(const QJsonObject& document, const QString& key, const char* what);

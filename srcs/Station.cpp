@@ -22,7 +22,12 @@ int indexOfWord(const char* const* words, int known, const QString& word)
 } // namespace
 
 Station::Station(int id)
-    : QObject(StationsContainer::_impl)
+    : Station(id, StationsContainer::_impl)
+{
+}
+
+Station::Station(int id, QObject* parent)
+    : QObject(parent)
     , m_id(id)
     , m_pose(this)
 {

@@ -8,6 +8,8 @@
 #include <QDebug>
 #include <QJsonParseError>
 
+#include <algorithm>
+
 StationsContainer* StationsContainer::_impl = nullptr;
 
 StationsContainer::StationsContainer(QObject* parent)
@@ -46,6 +48,7 @@ QVariantList StationsContainer::stations() const
 
 void StationsContainer::removeStation(int id)
 {
+    // The index may still name the id; a station added later under it marks the index stale.
     delete m_stations.take(id);
     emitCountChanged();
 }
@@ -54,8 +57,28 @@ void StationsContainer::addNewStation(double x, double y)
 {
     auto* station = new Station(findFirstFreeId());
     station->setPose(x, y, 0);
-    m_stations.insert(station->id(), station);
+    insert(station);
     emitCountChanged();
+}
+
+void StationsContainer::insert(Station* station)
+{
+    m_stations.insert(station->id(), station);
+    if (station->parent() != this)
+        station->setParent(this);
+    m_dockingIndexStale = true;
+    connect(station, &Station::dockingPoseIdChanged, this, [this] {
+        if (!m_clearingDockingPoses)
+            m_dockingIndexStale = true;
+    });
+}
+
+void StationsContainer::rebuildDockingIndex()
+{
+    m_stationsByDockingPose.clear();
+    for (const Station* station : qAsConst(m_stations))
+        m_stationsByDockingPose[station->dockingPoseId()] << station->id();
+    m_dockingIndexStale = false;
 }
 
 void StationsContainer::rejectChanges()
@@ -103,7 +126,9 @@ QMap<int, Station*> StationsContainer::parse(const QJsonDocument& document) cons
     QMap<int, Station*> parsed;
     for (const QJsonObject& element :
          PeerJson::records(document.object(), QStringLiteral("DATA"), "StationsContainer::load")) {
-        auto* station = new Station(PeerJson::integer(element, QStringLiteral("id")));
+        // Not yet a child of the container: the many that only carry values are deleted again without a search
+        // through the container's children.
+        auto* station = new Station(PeerJson::integer(element, QStringLiteral("id")), nullptr);
         station->setPose(PeerJson::number(element, QStringLiteral("x")),
                          PeerJson::number(element, QStringLiteral("y")),
                          PeerJson::number(element, QStringLiteral("phi")));
@@ -204,16 +229,25 @@ int StationsContainer::findFirstFreeId() const
 void StationsContainer::addStation(Station* station)
 {
     qDebug() << "StationsContainer::addStation " << station->id();
-    m_stations.insert(station->id(), station);
+    insert(station);
     emitCountChanged();
 }
 
 void StationsContainer::on_poseRemoved(int id)
 {
-    for (Station* station : qAsConst(m_stations)) {
-        if (station->dockingPoseId() == id)
+    // A goal-pose document that removes many goal poses asks once per goal pose: the index answers each in the
+    // time of the stations docked there, and stays valid across the writes made here.
+    if (m_dockingIndexStale)
+        rebuildDockingIndex();
+    QVector<int> docked = m_stationsByDockingPose.take(id);
+    std::sort(docked.begin(), docked.end());
+    m_clearingDockingPoses = true;
+    for (int stationId : qAsConst(docked)) {
+        if (Station* station = m_stations.value(stationId, nullptr))
             station->setDockingPoseId(-1);
     }
+    m_clearingDockingPoses = false;
+    m_stationsByDockingPose[-1] << docked;
 }
 
 void StationsContainer::emitCountChanged()

@@ -3,6 +3,8 @@
 #include "Station.h"
 
 #include <QByteArray>
+#include <QHash>
+#include <QVector>
 #include <QJsonDocument>
 #include <QMap>
 #include <QObject>
@@ -49,6 +51,9 @@ private:
     QMap<int, Station*> parse(const QJsonDocument& document) const;
     /// Gives `station` every field of `source`.
     static void update(Station* station, const Station* source);
+    /// Files the station under its id and adopts it.
+    void insert(Station* station);
+    void rebuildDockingIndex();
 
     QMap<int, Station*> m_stations;
     QByteArray m_document;
@@ -57,4 +62,9 @@ private:
     bool m_applyingDocument = false;
     // Set by a reject so that the next load applies the remembered document even though its bytes are known.
     bool m_reapplyDocument = false;
+    // The ids of the stations docking at each goal pose, built when a goal pose is removed after any station
+    // changed its docking goal pose.
+    QHash<int, QVector<int>> m_stationsByDockingPose;
+    bool m_dockingIndexStale = true;
+    bool m_clearingDockingPoses = false;
 };

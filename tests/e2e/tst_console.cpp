@@ -13,6 +13,7 @@
 #include "Robot.h"
 #include "RobotContainer.h"
 #include "SimFleet.h"
+#include "tivtest_layoutdocuments.h"
 #include "Station.h"
 #include "StationsContainer.h"
 
@@ -323,6 +324,7 @@ private slots:
     void robotDisappearsAndReturns();
     void fleetServerStopsAndReturns();
     void hostileDocuments();
+    void hostileLayoutDocuments();
     void quitWhileRobotsStreamLeavesNoThread();
 
 private:
@@ -834,6 +836,67 @@ void tst_Console::hostileDocuments()
     robot->setShowImage0(false);
     QCOMPARE(MyCom::_impl->connectionStatus(), 2);
     screenshot(QStringLiteral("13-after-hostile-documents"));
+}
+
+// Layout documents at the size of ten large halls, one after the other, the network again with one node moved,
+// then each again with every position changed: the console takes them all, shows them, and still answers.
+void tst_Console::hostileLayoutDocuments()
+{
+    namespace documents = tivtest::layoutdocuments;
+    using Document = tivtest::FleetServerPeer::Document;
+    tivtest::FleetServerPeer &server = *m_fleet->server();
+    const int entries = 10000;
+    const int paths = 12000;
+    for (const double shift : {0.0, 0.25}) {
+        QVERIFY(server.publishDocument(Document::PathNetwork, documents::network(paths, shift)));
+        QVERIFY(server.publishDocument(Document::GoalPoses, documents::goalPoses(entries, shift)));
+        QVERIFY(server.publishDocument(Document::Stations, documents::stations(entries, shift)));
+        QVERIFY(documents::publishDrawings(server, documents::drawings(entries, shift)));
+        QVERIFY(server.publishDocument(Document::PathLayout, documents::pathStatus(entries, shift)));
+        if (shift == 0.0)
+            QVERIFY(server.publishDocument(Document::PathNetwork, documents::network(paths, shift, true)));
+    }
+
+    // Every goal pose and station shows, at the place of the last document.
+    QQuickItem *goalPoses = findItem(m_console.window, QStringLiteral("goalPoses"));
+    QVERIFY(goalPoses);
+    const QPointF lastPlace = documents::gridPosition(entries - 1, 0.25) * sceneScale;
+    TRY_VERIFY(!goalPoses->childItems().isEmpty() && [&] {
+        int shown = 0;
+        bool lastMoved = false;
+        for (QQuickItem *item : goalPoses->childItems()) {
+            if (item->objectName() != QStringLiteral("goalPose"))
+                continue;
+            ++shown;
+            const QPointF centre = item->position() + QPointF(item->width() / 2, item->height() / 2);
+            lastMoved = lastMoved || QLineF(centre, QPointF(lastPlace.x(), -lastPlace.y())).length() < 1;
+        }
+        return shown == entries && lastMoved;
+    }());
+    TRY_COMPARE(itemsNamed(m_console.window->contentItem(), QStringLiteral("station")).size(), entries);
+    TRY_COMPARE(itemsNamed(m_console.window->contentItem(), QStringLiteral("pathStatusNode")).size(), entries);
+    screenshot(QStringLiteral("14-layout-documents-at-ten-halls"));
+
+    // Alive: it draws, keeps its robots and its fleet link, and an operator's accept reaches the fleet server.
+    QSignalSpy frames(m_console.window, &QQuickWindow::frameSwapped);
+    m_console.window->update();
+    QVERIFY(frames.wait(patienceMs));
+    QCOMPARE(robotItems(m_console.window).size(), simulatedRobots);
+    QCOMPARE(MyCom::_impl->connectionStatus(), 2);
+    QSignalSpy commands(&server, &tivtest::FleetServerPeer::commandReceived);
+    StationsContainer::_impl->acceptChanges();
+    QVERIFY(commands.wait(patienceMs));
+    const QString replaced = commands.last().at(0).toString();
+    QVERIFY(replaced.startsWith(QStringLiteral("ReplaceStations Station 1 ")));
+    QCOMPARE(replaced.count(QStringLiteral(" Station ")), entries);
+
+    // The hall as before.
+    QVERIFY(documents::publishDrawings(server, "{}"));
+    QVERIFY(server.publishDocument(Document::PathLayout, "{\"DATA\": []}"));
+    m_fleet->publishAll();
+    TRY_COMPARE(GoalPoseContainer::_impl->count(), m_fleet->layout().goalPoses().size());
+    TRY_COMPARE(itemsNamed(m_console.window->contentItem(), QStringLiteral("pathStatusNode")).size(), 0);
+    TRY_COMPARE(PathNetwork::_impl->network().size(), m_fleet->layout().paths().size());
 }
 
 void tst_Console::quitWhileRobotsStreamLeavesNoThread()

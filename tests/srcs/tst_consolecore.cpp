@@ -16,6 +16,7 @@
 #include "JobContainer.h"
 #include "MapProvider.h"
 #include "NavAreaContainer.h"
+#include "Path.h"
 #include "PathNetwork.h"
 #include "PathStatus.h"
 #include "PathStatusData.h"
@@ -25,7 +26,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLoggingCategory>
 #include <QQmlEngine>
+#include <QSignalSpy>
 #include <QThreadPool>
 #include <QtTest>
 
@@ -124,6 +127,10 @@ private slots:
 
     void layoutDocumentsReachTheirModels();
     void jobListAndFleetDrawingsReachTheirModels();
+    void fleetDrawingsCapCountsEveryArray();
+    void nestedPathNetworkLeavesTheLiveNetwork();
+    void stationBeltCountGoesBackUnchanged();
+    void resentGoalPosesKeepTheirObjects();
     void robotTableMakesUpdatesAndRemovesLinkedRobots();
     void commandResponsesReachTheRobotsJobTexts_data();
     void commandResponsesReachTheRobotsJobTexts();
@@ -259,6 +266,95 @@ void tst_ConsoleCore::jobListAndFleetDrawingsReachTheirModels()
         return server.set_json_message_with_data(34, lineDrawing(QStringLiteral("fleet")), QByteArray());
     }));
     QTRY_VERIFY(hasDrawing(-1, QStringLiteral("fleet")));
+}
+
+void tst_ConsoleCore::fleetDrawingsCapCountsEveryArray()
+{
+    // 6 000 lines and 6 000 circles: the document's 10 000 entries are the lines and the first 4 000 circles.
+    QJsonArray lines;
+    QJsonArray circles;
+    for (int i = 0; i < 6000; ++i) {
+        lines.append(QJsonObject{{"key", QStringLiteral("l%1").arg(i)}, {"x0", i}, {"y0", 0}, {"x1", i}, {"y1", 1}});
+        circles.append(QJsonObject{{"key", QStringLiteral("c%1").arg(i)}, {"x", i}, {"y", 2}, {"radius", 0.5}});
+    }
+    const QByteArray document =
+        QJsonDocument(QJsonObject{{"lines", lines}, {"circles", circles}}).toJson(QJsonDocument::Compact);
+    QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
+    const bool sent = m_fleet->peerServer().call([&document](tiv::korvella::rpc::Server& server) {
+        return server.set_json_message_with_data(34, document, QByteArray());
+    });
+    const bool arrived = QTest::qWaitFor([] { return hasDrawing(-1, QStringLiteral("c3999")); }, 10000);
+    QLoggingCategory::setFilterRules(QString());
+    QVERIFY(sent);
+    QVERIFY(arrived);
+    QVERIFY(hasDrawing(-1, QStringLiteral("l5999")));
+    QVERIFY(!hasDrawing(-1, QStringLiteral("c4000")));
+    QVERIFY(!hasDrawing(-1, QStringLiteral("c5999")));
+    QVERIFY(!hasDrawing(-1, QStringLiteral("fleet"))); // the earlier document's line is gone
+}
+
+void tst_ConsoleCore::nestedPathNetworkLeavesTheLiveNetwork()
+{
+    QVERIFY(deliver(Document::PathNetwork, R"(<root><paths><path id="3"><nodes>
+        <node><x>1</x><y>1</y></node><node><x>2</x><y>1</y></node></nodes></path></paths>
+        <areas><area><point x="0" y="0"/><point x="3" y="0"/><point x="3" y="3"/></area></areas></root>)"));
+    const QList<int> liveIds{3};
+    QCOMPARE(PathNetwork::_impl->paths().keys(), liveIds);
+    Path* live = PathNetwork::_impl->paths().value(3);
+
+    // The fleet link takes the next document after this one: the console is still there and answers.
+    const QByteArray nested =
+        QByteArray("<pathnetwork>").repeated(50000) + QByteArray("</pathnetwork>").repeated(50000);
+    QVERIFY(deliver(Document::PathNetwork, nested));
+    QCOMPARE(MyCom::_impl->connectionStatus(), 2);
+    QCOMPARE(PathNetwork::_impl->paths().keys(), liveIds);
+    QCOMPARE(PathNetwork::_impl->paths().value(3), live);
+    QCOMPARE(NavAreaContainer::singleton()->areaList().size(), 1);
+
+    // Cancel goes back to the last readable document, not to the nested one.
+    PathNetwork::_impl->paths().value(3)->nodeList().first()->setPosition(QPointF(9, 9));
+    PathNetwork::_impl->rejectChanges();
+    NavAreaContainer::singleton()->rejectChanges();
+    QCOMPARE(PathNetwork::_impl->paths().keys(), liveIds);
+    QCOMPARE(PathNetwork::_impl->paths().value(3)->nodeList().first()->position(), QPointF(1, 1));
+    QCOMPARE(NavAreaContainer::singleton()->areaList().size(), 1);
+}
+
+void tst_ConsoleCore::stationBeltCountGoesBackUnchanged()
+{
+    QVERIFY(deliver(Document::Stations, R"({"DATA":[{"id":2,"x":5,"y":3.5,"phi":-90,"numBelts":100000000,
+        "stationType":"CS-BXS","dockingType":"LASER-IR","approachLocation":7}]})"));
+    QCOMPARE(StationsContainer::_impl->findStation(2)->numBelts(), 100000000);
+    QCOMPARE(commandsOf([] { StationsContainer::_impl->acceptChanges(); }),
+             QStringList{"ReplaceStations Station 2 5 3.5 -90 100000000 CS-BXS LASER-IR 7"});
+}
+
+void tst_ConsoleCore::resentGoalPosesKeepTheirObjects()
+{
+    const auto goalPoses = [](double y) {
+        QJsonArray entries;
+        for (int id = 1; id <= 1000; ++id)
+            entries.append(QJsonObject{{"id", id}, {"x", id * 0.5}, {"y", y}, {"phi", 0}});
+        return QJsonDocument(QJsonObject{{"DATA", entries}}).toJson(QJsonDocument::Compact);
+    };
+    QVERIFY(deliver(Document::GoalPoses, goalPoses(0)));
+    QCOMPARE(GoalPoseContainer::_impl->count(), 1000);
+    QList<GoalPose*> before;
+    for (int id = 1; id <= 1000; ++id)
+        before << GoalPoseContainer::_impl->findGoalPose(id);
+    QSignalSpy moved(before.at(499), &GoalPose::poseChanged);
+    QSignalSpy removed(before.at(499), &GoalPose::removed);
+
+    QVERIFY(deliver(Document::GoalPoses, goalPoses(2.5)));
+    QCOMPARE(GoalPoseContainer::_impl->count(), 1000);
+    for (int id = 1; id <= 1000; ++id) {
+        GoalPose* goalPose = GoalPoseContainer::_impl->findGoalPose(id);
+        QCOMPARE(goalPose, before.at(id - 1));
+        QCOMPARE(goalPose->pose()->x(), id * 0.5);
+        QCOMPARE(goalPose->pose()->y(), 2.5);
+    }
+    QCOMPARE(moved.count(), 1);
+    QCOMPARE(removed.count(), 0);
 }
 
 void tst_ConsoleCore::robotTableMakesUpdatesAndRemovesLinkedRobots()

@@ -234,8 +234,9 @@ void TestNavAreaContainer::removeAreaOfAnotherList()
 
 void TestNavAreaContainer::areaBeyondTheVertexLimitIsDropped()
 {
+    // With the square's four, one vertex more than a document may hold.
     QByteArray huge = "<area>";
-    for (int i = 0; i <= 100000; ++i)
+    for (int i = 0; i < PathNetwork::maxDocumentNodes - 3; ++i)
         huge += "<point x=\"1\" y=\"2\"/>";
     huge += "</area>";
     QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));

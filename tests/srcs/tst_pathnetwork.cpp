@@ -49,6 +49,13 @@ const QByteArray path9 = R"(<path id="%1" direction="2" width="1.5"><nodes>
     <node id="1"><x>4</x><y>0</y></node>
     <node id="2" posid="1"><x>4</x><y>3</y></node></nodes></path>)";
 
+/// The broadcast inside `levels` wrapper elements, which readers ignore: its `x` and `y` then stand at depth
+/// 6 + levels.
+QByteArray wrapped(int levels)
+{
+    return QByteArray("<w>").repeated(levels) + broadcast + QByteArray("</w>").repeated(levels);
+}
+
 QByteArray numbered(const QByteArray& path, int id)
 {
     return QString::fromLatin1(path).arg(id).toLatin1();
@@ -98,6 +105,9 @@ private slots:
     void broadcastDifferingOnlyInPathTypesIsApplied();
     void unreadableBroadcastKeepsTheLiveNetwork_data();
     void unreadableBroadcastKeepsTheLiveNetwork();
+    void documentAtTheDepthLimitIsRead();
+    void resendKeepsTheObjectsOfWhatStays();
+    void rejectKeepsTheObjectsOfWhatWasNotEdited();
     void broadcastDuringAGoalPoseDrag();
     void broadcastEndsTheDrawing();
     void hugeDocumentIsCapped_data();
@@ -331,6 +341,9 @@ void TestPathNetwork::unreadableBroadcastKeepsTheLiveNetwork_data()
     QTest::newRow("DOCTYPE") << QByteArray(R"(<?xml version="1.0"?><!DOCTYPE root [<!ENTITY a "aaaaaaaaaa">
         <!ENTITY b "&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;">]><root><paths><path id="1" width="&b;"/></paths></root>)");
     QTest::newRow("binary") << QByteArray("\x00\x01\xff<root/>", 10);
+    QTest::newRow("one level too deep") << wrapped(PathNetwork::maxDocumentDepth - 5);
+    QTest::newRow("nested 50 000 deep")
+        << QByteArray("<pathnetwork>").repeated(50000) + QByteArray("</pathnetwork>").repeated(50000);
 }
 
 void TestPathNetwork::unreadableBroadcastKeepsTheLiveNetwork()
@@ -356,21 +369,77 @@ void TestPathNetwork::unreadableBroadcastKeepsTheLiveNetwork()
     QCOMPARE(areas.areaList().size(), 1);
 }
 
+void TestPathNetwork::documentAtTheDepthLimitIsRead()
+{
+    QVERIFY(m_fleet->deliver(Document::PathNetwork, wrapped(PathNetwork::maxDocumentDepth - 6)));
+    QCOMPARE(m_layout->network->paths().keys(), (QList<int>{4, 9}));
+    QCOMPARE(positions(*path(*m_layout->network, 9)), QStringLiteral("1:(4,0) 2:(4,3)"));
+    QCOMPARE(NavAreaContainer::singleton()->areaList().size(), 1);
+}
+
+void TestPathNetwork::resendKeepsTheObjectsOfWhatStays()
+{
+    deliverStart();
+    PathNetwork& network = *m_layout->network;
+    Path* four = path(network, 4);
+    const QList<PathNode*> fourNodes = four->nodeList();
+    fourNodes.first()->setHasUIElement(true);
+    QSignalSpy moved(fourNodes.at(1), &PathNode::positionChanged);
+    QSignalSpy stayedStill(fourNodes.at(0), &PathNode::positionChanged);
+    QSignalSpy removedFromFour(fourNodes.at(2), &PathNode::removed);
+    QSignalSpy removedFromNine(node(network, 9, 0), &PathNode::removed);
+    QSignalSpy changed(&network, &PathNetwork::networkChanged);
+
+    // Path 4 loses its last node and moves its middle one, path 9 goes, path 12 comes.
+    QByteArray resent = broadcast;
+    resent.replace("<node id=\"2\"><x>2</x><y>0</y></node>", "<node id=\"2\"><x>2.5</x><y>0</y></node>");
+    resent.replace("<node id=\"3\"><x>4</x><y>0</y></node>", "");
+    resent.replace("<path id=\"9\"", "<path id=\"12\"");
+    QVERIFY(m_fleet->deliver(Document::PathNetwork, resent));
+
+    QVERIFY(changed.count() >= 1);
+    QCOMPARE(network.paths().keys(), (QList<int>{4, 12}));
+    QCOMPARE(path(network, 4), four);
+    QCOMPARE(four->nodeList(), fourNodes.mid(0, 2));
+    QCOMPARE(positions(*four), QStringLiteral("1:(0,0) 2:(2.5,0)"));
+    QCOMPARE(moved.count(), 1);
+    QCOMPARE(stayedStill.count(), 0);
+    QVERIFY(fourNodes.first()->hasUIElement());
+    QCOMPARE(removedFromFour.count(), 1);
+    QCOMPARE(removedFromNine.count(), 1);
+    QCOMPARE(path(network, 12)->pathType(), Path::PathType_TwoWay);
+    QCOMPARE(path(network, 12)->parent(), &network);
+}
+
+void TestPathNetwork::rejectKeepsTheObjectsOfWhatWasNotEdited()
+{
+    deliverStart();
+    PathNetwork& network = *m_layout->network;
+    Path* nine = path(network, 9);
+    PathNode* untouched = node(network, 9, 0);
+    node(network, 4, 1)->setPosition(QPointF(7, 7));
+    network.rejectChanges();
+    QCOMPARE(path(network, 9), nine);
+    QCOMPARE(node(network, 9, 0), untouched);
+    QCOMPARE(positions(*path(network, 4)), QStringLiteral("1:(0,0) 2:(2,0) 3:(4,0)"));
+}
+
 void TestPathNetwork::broadcastDuringAGoalPoseDrag()
 {
     deliverStart();
     Pose* pose = m_layout->goalPoses->findGoalPose(1)->pose();
     pose->startMove(); // grabs the end node of path 9
+    // Path 9 goes, with the grabbed node; path 10 brings a node near where it was.
     QByteArray moved = broadcast;
-    moved.replace("<x>4</x><y>3</y>", "<x>4.2</x><y>3</y>");
-    QVERIFY(m_fleet->deliver(Document::PathNetwork, moved)); // deletes the grabbed node
+    moved.replace("<x>4</x><y>3</y>", "<x>4.2</x><y>3</y>").replace("<path id=\"9\"", "<path id=\"10\"");
+    QVERIFY(m_fleet->deliver(Document::PathNetwork, moved));
     pose->setPose(5, 3, 0);
-    pose->endMove(); // snaps the new node near the drop, not the old one
-    QCOMPARE(positions(*path(*m_layout->network, 9)), QStringLiteral("1:(4,0) 2:(4.2,3)"));
+    pose->endMove(); // snaps nodes near the drop only
+    QCOMPARE(positions(*path(*m_layout->network, 10)), QStringLiteral("1:(4,0) 2:(4.2,3)"));
     pose->startMove();
     pose->setPose(4.1, 3.1, 0);
     pose->endMove();
-    QCOMPARE(positions(*path(*m_layout->network, 9)), QStringLiteral("1:(4,0) 2:(4.1,3.1)"));
+    QCOMPARE(positions(*path(*m_layout->network, 10)), QStringLiteral("1:(4,0) 2:(4.1,3.1)"));
 }
 
 void TestPathNetwork::broadcastEndsTheDrawing()
@@ -394,8 +463,8 @@ void TestPathNetwork::hugeDocumentIsCapped_data()
     QTest::addColumn<int>("taken");
     QTest::newRow("many two-node paths")
         << QByteArray("<path id=\"%1\"><nodes><node><x>1</x><y>2</y></node><node><x>3</x><y>4</y></node></nodes></path>")
-        << 60000 << 50000;
-    QTest::newRow("many empty paths") << QByteArray("<path id=\"%1\"/>") << 150000 << 100000;
+        << 30000 << 10000;
+    QTest::newRow("many empty paths") << QByteArray("<path id=\"%1\"/>") << 30000 << 20000;
     QTest::newRow("one path beyond the node limit") << QByteArray("<path id=\"%1\"/>") << 3 << 3;
 }
 
@@ -412,7 +481,7 @@ void TestPathNetwork::hugeDocumentIsCapped()
         document += head + QByteArray::number(id) + tail;
     // One path of more nodes than the limit, after the others: refused whole.
     document += "<path id=\"0\"><nodes>";
-    for (int i = 0; i <= 100000; ++i)
+    for (int i = 0; i <= PathNetwork::maxDocumentNodes; ++i)
         document += "<node/>";
     document += "</nodes></path></paths></root>";
     QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));

@@ -242,12 +242,18 @@ TestCase {
         compare(window.currentPathNode, node.pathNode)
     }
 
+    // The editor makes the corridor handles in the background.
+    function widthHandleOf(line) {
+        tryVerify(function() { return line.widthHandle !== null })
+        return line.widthHandle
+    }
+
     function test_widthHandleWidensTheCorridor() {
         broadcast([{ direction: 1, points: [[0, 0], [3, 0]] }])
         window.userInteractionMode = Global.editPathNetworkMode
         var line = Fixture.findAll(window.contentItem, "line")[0]
         // The handle is drawn in the layer of all corridor handles, above the bars.
-        var handle = line.widthHandle
+        var handle = widthHandleOf(line)
         verify(handle.visible)
         compare(line.height, 100)
         mousePress(handle, 25, 25)
@@ -274,7 +280,7 @@ TestCase {
         window.userInteractionMode = Global.editPathNetworkMode
         var line = Fixture.findAll(window.contentItem, "line")[0]
         for (var step = 0; step < 2; ++step) {
-            var handleCentre = line.widthHandle.mapToItem(line, 25, 25)
+            var handleCentre = widthHandleOf(line).mapToItem(line, 25, 25)
             fuzzyCompare(handleCentre.x, line.width / 2, 1e-6)
             fuzzyCompare(handleCentre.y, 0, 1e-6)
             var strip = line.stripImage

@@ -257,9 +257,10 @@ TestCase {
         var stationItem = itemOf("station", "station", 3)
         mouseClick(stationItem)
         tryCompare(item("stationToolBar"), "visible", true)
-        var explosion = Fixture.find(stationItem, "explosion")
         mouseClick(Fixture.find(item("stationToolBar"), "removeButton"))
         compare(StationsContainer.count, 0)
+        var explosion = null
+        tryVerify(function() { return (explosion = Fixture.find(stationItem, "explosion")) !== null })
         verify(explosion.visible)
         verify(explosion.running)
         tryVerify(function() { return itemOf("station", "station", 3) === null

@@ -1,0 +1,232 @@
+import QtQuick 2.15
+import QtTest 1.2
+import tiv.appsettings 1.0
+import tiv.goalposecontainer 1.0
+import tiv.stationscontainer 1.0
+import tiv.pathstatus 1.0
+import "qrc:/qml/Constants.js" as Global
+
+// The goal poses, stations and path-status points of the real window's map as the fleet-server peer sends them:
+// belts as many as a station can have, docking lines hidden with their goal poses, labels that do not cover each
+// other, and items that stay with their entries when a document is sent again.
+WindowTestCase {
+    id: testCase
+    name: "LayoutItems"
+
+    function init() {
+        connectToFleetServer()
+        window.userInteractionMode = Global.normalUserInteractionMode
+    }
+
+    function cleanup() {
+        window.pathStatusNodeIdNumberVisible = false
+        AppSettings.rotateMap = false
+        emptyLayoutFromFleet()
+        verify(fleetServer.publishDocument("PathLayout", "{\"DATA\": []}"))
+        tryVerify(function() { return PathStatus.layout().length === 0 }, 10000)
+    }
+
+    function publishStations(stations) {
+        verify(fleetServer.publishDocument("Stations", JSON.stringify({ DATA: stations })))
+        tryCompare(StationsContainer, "count", stations.length, 10000)
+    }
+
+    function publishGoalPoses(poses) {
+        verify(fleetServer.publishDocument("GoalPoses", JSON.stringify({ DATA: poses })))
+        tryCompare(GoalPoseContainer, "count", poses.length, 10000)
+    }
+
+    function childrenNamed(parentItem, name) {
+        var found = []
+        for (var i = 0; i < parentItem.children.length; ++i) {
+            if (parentItem.children[i].objectName === name)
+                found.push(parentItem.children[i])
+        }
+        return found
+    }
+
+    function stationItem(id) {
+        var found = null
+        tryVerify(function() {
+            var stations = childrenNamed(item("stations"), "station")
+            for (var i = 0; i < stations.length; ++i) {
+                if (stations[i].station && stations[i].station.id === id)
+                    found = stations[i]
+            }
+            return found !== null
+        }, 10000)
+        return found
+    }
+
+    function shownBelts(station) {
+        var belts = childrenNamed(findIn(station, "belts"), "belt")
+        return belts.filter(function(belt) { return belt.visible })
+    }
+
+    function test_beltsAreClampedToWhatAStationCanHave_data() {
+        return [
+            { tag: "a hundred million", numBelts: 100000000, belts: 4 },
+            { tag: "four", numBelts: 4, belts: 4 },
+            { tag: "two", numBelts: 2, belts: 2 },
+            { tag: "none", numBelts: 0, belts: 0 },
+            { tag: "below none", numBelts: -3, belts: 0 }
+        ]
+    }
+
+    // The item draws at most four belts and none for a count below one; the model keeps the document's count,
+    // which goes back to the fleet server as it came.
+    function test_beltsAreClampedToWhatAStationCanHave(data) {
+        publishStations([{ id: 7, x: 1, y: 1, phi: 0, numBelts: data.numBelts, stationType: "CS-BXS",
+                           dockingType: "LASER", approachLocation: 0 }])
+        var station = stationItem(7)
+        compare(station.station.numBelts, data.numBelts)
+        compare(station.height, 60 * data.belts)
+        compare(shownBelts(station).length, data.belts)
+        compare(childrenNamed(findIn(station, "belts"), "belt").length, data.belts)
+
+        var sent = fleetServer.commands().length
+        StationsContainer.acceptChanges()
+        tryVerify(function() { return fleetServer.commands().length > sent }, 10000)
+        var command = fleetServer.commands()[sent]
+        verify(command.indexOf("ReplaceStations Station 7 1 1 0 " + data.numBelts + " CS-BXS") === 0, command)
+    }
+
+    function test_manualStationShowsItsFurtherBelts_data() {
+        return [
+            { tag: "manual", type: "MANUAL-STATION", numBelts: 3, shown: [false, true, true] },
+            { tag: "belts", type: "CS-BXS", numBelts: 3, shown: [true, true, true] },
+            { tag: "unknown", type: "unkown", numBelts: 3, shown: [false, true, true] }
+        ]
+    }
+
+    // The second to fourth belt images show for every type, the manual station's too.
+    function test_manualStationShowsItsFurtherBelts(data) {
+        publishStations([{ id: 8, x: 1, y: 1, phi: 0, numBelts: data.numBelts, stationType: data.type,
+                           dockingType: "LASER", approachLocation: 0 }])
+        var belts = childrenNamed(findIn(stationItem(8), "belts"), "belt")
+        compare(belts.length, data.numBelts)
+        for (var i = 0; i < belts.length; ++i)
+            compare(belts[i].visible, data.shown[i], "belt " + i)
+    }
+
+    // While the operator chooses the robot for a new map, goal poses are hidden, and with them the lines that
+    // link stations to them.
+    function test_dockingLinesHideWithTheirGoalPoses() {
+        publishGoalPoses([{ id: 1, x: 2, y: 2, phi: 0 }])
+        tryVerify(function() { return childrenNamed(item("goalPoses"), "goalPose").length === 1 }, 10000)
+        publishStations([{ id: 9, x: 1, y: 1, phi: 0, numBelts: 1, stationType: "CS-BXS", dockingType: "LASER",
+                           approachLocation: 1 }])
+        var line = stationItem(9).dockingLine
+        verify(line.visible)
+
+        window.userInteractionMode = Global.selectRobotForMappingUserInteractionMode
+        verify(!item("goalPoses").visible)
+        verify(!line.visible)
+
+        window.userInteractionMode = Global.normalUserInteractionMode
+        verify(line.visible)
+    }
+
+    function sceneRect(target) {
+        var topLeft = target.mapToItem(null, 0, 0)
+        var bottomRight = target.mapToItem(null, target.width, target.height)
+        return Qt.rect(Math.min(topLeft.x, bottomRight.x), Math.min(topLeft.y, bottomRight.y),
+                       Math.abs(bottomRight.x - topLeft.x), Math.abs(bottomRight.y - topLeft.y))
+    }
+
+    function overlap(a, b) {
+        return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height
+    }
+
+    function test_goalPoseAndPathStatusIdsDoNotCoverEachOther_data() {
+        return [
+            { tag: "upright map", rotation: 0, phi: 0 },
+            { tag: "turned goal pose", rotation: 0, phi: 1.5708 },
+            { tag: "turned map", rotation: 90, phi: 0 },
+            { tag: "both turned", rotation: 200, phi: 3.1 }
+        ]
+    }
+
+    // A goal pose and a status point on the same spot both show their ids whole.
+    function test_goalPoseAndPathStatusIdsDoNotCoverEachOther(data) {
+        AppSettings.mapRotationDeg = data.rotation
+        AppSettings.rotateMap = true
+        window.pathStatusNodeIdNumberVisible = true
+        publishGoalPoses([{ id: 12345, x: 1, y: 1, phi: data.phi }])
+        verify(fleetServer.publishDocument("PathLayout", "{\"DATA\": [{\"id\": 67890, \"x\": 1, \"y\": 1}]}"))
+        tryVerify(function() { return childrenNamed(item("pathStatusVis"), "pathStatusNode").length === 1 }, 10000)
+        tryVerify(function() { return childrenNamed(item("goalPoses"), "goalPose").length === 1 }, 10000)
+
+        var poseLabel = findIn(childrenNamed(item("goalPoses"), "goalPose")[0], "idText")
+        var statusLabel = findIn(childrenNamed(item("pathStatusVis"), "pathStatusNode")[0], "label")
+        tryCompare(statusLabel, "text", "67890")
+        compare(poseLabel.text, "12345")
+        verify(poseLabel.visible)
+        verify(statusLabel.visible)
+        var a = sceneRect(poseLabel), b = sceneRect(statusLabel)
+        verify(!overlap(a, b), JSON.stringify([a, b]))
+    }
+
+    // A rebroadcast that moves every goal pose moves their items: the same items, at the new places.
+    function test_resendMovingGoalPosesKeepsTheirItems() {
+        var poses = []
+        for (var i = 1; i <= 1000; ++i)
+            poses.push({ id: i, x: i % 40, y: Math.floor(i / 40), phi: 0 })
+        publishGoalPoses(poses)
+        tryVerify(function() { return childrenNamed(item("goalPoses"), "goalPose").length === 1000 }, 20000)
+        var before = {}
+        var items = childrenNamed(item("goalPoses"), "goalPose")
+        for (i = 0; i < items.length; ++i)
+            before[items[i].goalPose.id] = items[i]
+
+        for (i = 0; i < poses.length; ++i)
+            poses[i].x += 0.5
+        verify(fleetServer.publishDocument("GoalPoses", JSON.stringify({ DATA: poses })))
+        var last = before[1000]
+        tryCompare(last, "x", Global.m2px(1000 % 40 + 0.5) - last.width / 2, 10000)
+
+        items = childrenNamed(item("goalPoses"), "goalPose")
+        compare(items.length, 1000)
+        for (i = 0; i < items.length; ++i) {
+            var id = items[i].goalPose.id
+            verify(before[id] === items[i], "goal pose " + id + " has a new item")
+            compare(items[i].x, Global.m2px(id % 40 + 0.5) - items[i].width / 2)
+        }
+    }
+
+    function publishLargeGoalPoses() {
+        var poses = []
+        for (var i = 1; i <= 10000; ++i)
+            poses.push({ id: i, x: i % 100, y: Math.floor(i / 100), phi: 0 })
+        verify(fleetServer.publishDocument("GoalPoses", JSON.stringify({ DATA: poses })))
+        tryCompare(GoalPoseContainer, "count", 10000, 30000)
+    }
+
+    // A document of thousands of entries gets its items over several frames, not in one go; they all come.
+    function test_largeDocumentIsShownOverSeveralFrames() {
+        publishLargeGoalPoses()
+        verify(childrenNamed(item("goalPoses"), "goalPose").length < 10000)
+        tryVerify(function() { return childrenNamed(item("goalPoses"), "goalPose").length === 10000 }, 120000)
+    }
+
+    // The operator edits, accepts and cancels while the items of a large layout are still coming in.
+    function test_editAcceptAndCancelWhileItemsComeIn() {
+        publishLargeGoalPoses()
+        verify(childrenNamed(item("goalPoses"), "goalPose").length < 10000)
+
+        var sent = fleetServer.commands().length
+        GoalPoseContainer.acceptChanges()
+        tryVerify(function() { return fleetServer.commands().length > sent }, 10000)
+        compare(fleetServer.commands()[sent].split(" Position ").length, 10001)
+
+        GoalPoseContainer.addNewGoalPose(-5, -5)
+        compare(GoalPoseContainer.count, 10001)
+        GoalPoseContainer.rejectChanges()
+        compare(GoalPoseContainer.count, 10000)
+
+        tryVerify(function() { return childrenNamed(item("goalPoses"), "goalPose").length === 10000 }, 120000)
+        var items = childrenNamed(item("goalPoses"), "goalPose")
+        for (var i = 0; i < items.length; ++i)
+            verify(items[i].goalPose !== null && items[i].goalPose.id <= 10000)
+    }
+}
