@@ -21,6 +21,15 @@ Item {
     anchors.fill: parent
     z: 1000
 
+    // The keys go to the box too, not to what has the focus beneath it.
+    Keys.onPressed: event.accepted = true
+
+    // Deletion waits for the event loop; the box stops covering the window at once.
+    function close() {
+        visible = false
+        destroy()
+    }
+
     // The field's content stays a match of textInputRegExp: a change that does not match is undone.
     function filterInput() {
         if (new RegExp(textInputRegExp).test(inputField.text)) {
@@ -96,7 +105,7 @@ Item {
                 anchors.fill: parent
                 onClicked: {
                     messageBox.rejectedCallback()
-                    messageBox.destroy()
+                    messageBox.close()
                 }
             }
         }
@@ -116,11 +125,16 @@ Item {
                 enabled: messageBox.acceptEnabled
                 onClicked: {
                     messageBox.acceptedCallback()
-                    messageBox.destroy()
+                    messageBox.close()
                 }
             }
         }
     }
 
-    Component.onCompleted: if (textInputEnabled) inputField.forceActiveFocus()
+    Component.onCompleted: {
+        if (textInputEnabled)
+            inputField.forceActiveFocus()
+        else
+            messageBox.forceActiveFocus()
+    }
 }

@@ -15,6 +15,7 @@
 #include "SimFleet.h"
 #include "Station.h"
 #include "StationsContainer.h"
+#include "tivtest_qmlwarnings.h"
 
 #include <tiv_korvella_api2_functions.h>
 
@@ -336,6 +337,7 @@ private:
 
 void tst_Console::initTestCase()
 {
+    tivtest::failOnQmlWarningMessages();
     m_shots = QStringLiteral(CONSOLE_SCREENSHOT_DIR);
     QDir(m_shots).removeRecursively();
     QVERIFY(QDir().mkpath(m_shots));

@@ -220,4 +220,27 @@ WindowTestCase {
         compare(label.textFormat, Text.PlainText)
         verify(label.visible)
     }
+
+    // The toolbars at the top left begin below the information strip while it shows, so that their close buttons
+    // and labels are not covered; without the strip they start at the window's top.
+    function test_toolbarsBeginBelowTheInformationStrip_data() {
+        var toolbars = ["robotToolBar", "stationToolBar", "goalPoseToolBar", "pathToolBar", "navAreaToolBar",
+                        "editPathToolbar", "editNavMapToolbar"]
+        var rows = []
+        for (var i = 0; i < toolbars.length; ++i) {
+            rows.push({ tag: toolbars[i] + " under the strip", toolbar: toolbars[i],
+                        mode: Global.setInitalPoseUserInteractionMode, strip: true })
+            rows.push({ tag: toolbars[i] + " without the strip", toolbar: toolbars[i],
+                        mode: Global.normalUserInteractionMode, strip: false })
+        }
+        return rows
+    }
+
+    function test_toolbarsBeginBelowTheInformationStrip(data) {
+        window.userInteractionMode = data.mode
+        var strip = item("topInfoBox")
+        compare(strip.visible, data.strip)
+        var top = item(data.toolbar).mapToItem(window.contentItem, 0, 0).y
+        compare(top, data.strip ? strip.height : 0)
+    }
 }

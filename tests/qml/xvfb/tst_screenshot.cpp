@@ -5,6 +5,7 @@
 
 #include "tivtest_fleetserverpeer.h"
 #include "tivtest_privatehome.h"
+#include "tivtest_qmlwarnings.h"
 
 #include <tiv_korvella_api2_functions.h>
 
@@ -76,6 +77,7 @@ private:
 private slots:
     void initTestCase()
     {
+        tivtest::failOnQmlWarningMessages();
         QStandardPaths::setTestModeEnabled(true);
         ConsoleStartup::nameApplication();
         QSettings().clear();
