@@ -241,6 +241,7 @@ Window {
         }
 
         Rectangle {
+            id: listPanel
             objectName: "listPanel"
             anchors.right: parent.right
             anchors.top: parent.top

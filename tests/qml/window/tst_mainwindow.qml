@@ -221,6 +221,27 @@ WindowTestCase {
         verify(label.visible)
     }
 
+    // With a list shown the version stands beside it, not over the list's last entry.
+    function test_versionStandsBesideTheList_data() {
+        return [
+            { tag: "no list", list: Global.visibleListViewNone },
+            { tag: "robot list", list: Global.visibleListViewKorvella },
+            { tag: "job list", list: Global.visibleListViewJob }
+        ]
+    }
+
+    function test_versionStandsBesideTheList(data) {
+        window.visibleListView = data.list
+        var label = item("versionLabel")
+        var panel = item("listPanel")
+        var right = label.mapToItem(window.contentItem, label.width, 0).x
+        if (panel.visible)
+            verify(right <= panel.mapToItem(window.contentItem, 0, 0).x, right)
+        else
+            compare(right, window.width - 5)
+        window.visibleListView = Global.visibleListViewNone
+    }
+
     // The toolbars at the top left begin below the information strip while it shows, so that their close buttons
     // and labels are not covered; without the strip they start at the window's top.
     function test_toolbarsBeginBelowTheInformationStrip_data() {
