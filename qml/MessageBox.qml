@@ -1,4 +1,5 @@
 import QtQuick 2.15
+import QtQuick.Window 2.15
 
 // Modal box for confirmations and for entering a name, created on demand into the window; it destroys itself
 // after one of its buttons was used. Callers escape peer strings that join `text`, which is styled text.
@@ -131,7 +132,11 @@ Item {
         }
     }
 
+    // Typing goes to the box at once: its window takes the keyboard (a window that was never activated, as on a
+    // display without a window manager, has none), and the field or else the box takes the focus.
     Component.onCompleted: {
+        if (Window.window)
+            Window.window.requestActivate()
         if (textInputEnabled)
             inputField.forceActiveFocus()
         else

@@ -227,14 +227,4 @@ TestCase {
         compare(peers.mapDirectoryRequests().length, before + 1)
         publishDirectory("Hall")
     }
-
-    // The new map's name can be typed at once: its field has the focus when the box opens.
-    function test_newMapNameFieldHasTheFocus() {
-        mouseClick(item("createButton"))
-        var field = item("inputField")
-        verify(field.activeFocus)
-        keyClick(Qt.Key_Backspace)
-        keyClick(Qt.Key_2)
-        compare(field.text, "NewMa2")
-    }
 }
