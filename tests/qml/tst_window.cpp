@@ -162,7 +162,7 @@ public:
     Q_INVOKABLE void clear() { m_opened.clear(); }
     Q_INVOKABLE bool exists(const QString& path) const { return QFileInfo(path).isFile(); }
 
-    /// The pictures that the page at `path` shows, as files that do not exist beside it.
+    /// The pictures and the style sheet that the page at `path` uses, as files that do not exist beside it.
     Q_INVOKABLE QStringList missingPictures(const QString& path) const
     {
         QFile page(path);
@@ -170,7 +170,7 @@ public:
             return {path};
         const QString text = QString::fromUtf8(page.readAll());
         QStringList missing;
-        const QRegularExpression picture(QStringLiteral("<img [^>]*src=\"([^\"]+)\""));
+        const QRegularExpression picture(QStringLiteral("<(?:img [^>]*src|link [^>]*href)=\"([^\"]+)\""));
         QRegularExpressionMatchIterator pictures = picture.globalMatch(text);
         while (pictures.hasNext()) {
             const QString file = QFileInfo(path).dir().filePath(pictures.next().captured(1));
