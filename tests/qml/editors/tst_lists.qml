@@ -113,6 +113,25 @@ TestCase {
         tryCompare(list, "count", 0)
     }
 
+    // A job's long value wraps inside the panel, and the entry is as high as its lines.
+    function test_longJobValueWrapsInsideThePanel() {
+        window.visibleListView = Global.visibleListViewJob
+        var list = item("jobListView")
+        var value = "station_12_belt_3_to_station_47_belt_1_by_way_of_the_charging_corner"
+        deliver("JobList", '{"DATA": [{"id": 9, "robotid": 2, "target": "' + value + '"}]}')
+        tryCompare(list, "count", 1)
+        tryVerify(function() { return list.itemAtIndex(0) !== null })
+        var entry = list.itemAtIndex(0)
+        mouseClick(Fixture.find(entry, "expandImage"))
+        var detail = Fixture.find(entry, "detailText")
+        verify(detail.lineCount > 3)
+        var right = detail.mapToItem(list, detail.contentWidth, 0).x
+        verify(right <= list.width, right + " > " + list.width)
+        compare(entry.height, 30 + 18 * detail.lineCount)
+        deliver("JobList", '{"DATA": []}')
+        tryCompare(list, "count", 0)
+    }
+
     function test_powerOffCancelSendsNothing() {
         window.visibleListView = Global.visibleListViewKorvella
         deliver("RobotTable", '{"DATA": [{"id": 3, "ipaddress": "127.0.0.1:30003"}]}')
