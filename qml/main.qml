@@ -360,6 +360,9 @@ Window {
             objectName: "infoText"
             anchors.centerIn: parent
             width: parent.width - 20
+            // Two lines fit the strip; a longer map name is cut at the end of the second.
+            wrapMode: Text.Wrap
+            maximumLineCount: 2
             elide: Text.ElideRight
             font.pixelSize: 16
             horizontalAlignment: Text.AlignHCenter

@@ -214,6 +214,20 @@ WindowTestCase {
         verify(item("topInfoBox").visible)
     }
 
+    // A map name longer than the window is cut at the strip's edge, never drawn past it.
+    function test_longMapNameStaysInsideTheStrip() {
+        window.newMapName = "Hall" + new Array(40).join("_and_more")
+        window.userInteractionMode = Global.selectRobotForMappingUserInteractionMode
+        window.userInteractionMode = Global.mappingUserInteractionMode
+        var strip = item("topInfoBox")
+        var text = item("infoText")
+        verify(strip.visible)
+        verify(text.truncated)
+        verify(text.contentWidth <= text.width, text.contentWidth + " > " + text.width)
+        verify(text.contentHeight <= strip.height, text.contentHeight + " > " + strip.height)
+        compare(text.lineCount, 2)
+    }
+
     function test_versionStandsOverTheToolbar() {
         var label = item("versionLabel")
         compare(label.text, "2.3.8")
