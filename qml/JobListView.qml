@@ -102,7 +102,9 @@ ListView {
                 id: detailText
                 objectName: "detailText"
                 x: 15
-                height: 18 * Math.min(model.jobKeys.length, model.jobValues.length)
+                // A line longer than the panel goes on in the next line; the entry grows with it.
+                width: parent.width - x
+                wrapMode: Text.Wrap
                 visible: entry.state === "Detail"
                 text: EditorRules.jobDetailText(model.jobKeys, model.jobValues)
                 textFormat: Text.StyledText

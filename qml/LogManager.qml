@@ -114,12 +114,17 @@ Rectangle {
                         spacing: 10
 
                         Controls.ToolButton {
+                            id: downloadButton
                             objectName: "downloadButton"
                             width: 40
                             height: 40
                             source: "/icons/download.png"
                             backgroudColor: "transparent"
-                            ToolTip.text: "Download " + modelData.NAME
+                            Controls.PlainToolTip {
+                                objectName: "downloadToolTip"
+                                visible: downloadButton.hovered
+                                text: "Download " + modelData.NAME
+                            }
                             clickedCallback: function() {
                                 logManager.robotData.downloadLog(modelData.TYPE, modelData.NAME)
                             }
@@ -179,27 +184,39 @@ Rectangle {
                     }
                 }
             }
+            // Centred over the bar; while the saved file's path shows, just above it.
             Text {
                 objectName: "progressText"
-                anchors.centerIn: parent
+                anchors.horizontalCenter: parent.horizontalCenter
+                y: showButton.visible ? showButton.y - height - 5 : (parent.height - height) / 2
+                width: parent.width - 40
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.Wrap
                 text: logManager.progressText
                 textFormat: Text.PlainText
                 color: "black"
                 font.pointSize: 12
             }
+            // A long path goes on in further lines; the button grows upwards with them.
             Controls.ToolButton {
+                id: showButton
                 objectName: "showButton"
                 x: 50
                 width: parent.width - 100
-                height: 40
+                height: Math.max(40, textHeight)
                 y: parent.height - 60 - height
                 visible: logManager.savedPath !== ""
                 text: logManager.savedPath
                 textColor: "darkblue"
+                textWrapMode: Text.Wrap
                 fontSize: logManager.buttonFontSize
                 backgroudColor: "transparent"
                 hoveredColor: "transparent"
-                ToolTip.text: "Show " + logManager.savedPath + " in file brwoser"
+                Controls.PlainToolTip {
+                    objectName: "showToolTip"
+                    visible: showButton.hovered
+                    text: "Show " + logManager.savedPath + " in file brwoser"
+                }
                 clickedCallback: function() {
                     Utils.showInFolder(logManager.savedPath)
                     logListView.enabled = true

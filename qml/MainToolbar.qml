@@ -24,7 +24,8 @@ Item {
     Text {
         objectName: "versionLabel"
         anchors.right: parent.right
-        anchors.rightMargin: 5
+        // Beside the right-hand list while it shows, not over its last entry.
+        anchors.rightMargin: mainWindow.visibleListView !== Global.visibleListViewNone ? listPanel.width + 5 : 5
         anchors.bottom: parent.top
         anchors.bottomMargin: 5
         color: "white"

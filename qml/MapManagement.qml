@@ -17,25 +17,42 @@ Item {
         MessageBox {}
     }
 
+    // The box is modal: it lies over the whole window, above the large buttons too.
     function showBox(properties) {
-        return messageBoxComponent.createObject(mapManagement, properties)
+        return messageBoxComponent.createObject(mainWindow.contentItem, properties)
     }
 
-    function currentName() {
-        return PlainText.escaped(MyPlant4.mapName(mapList.currentIndex))
+    // The row of the map the box names, looked up when the operator answers: the map directory may have changed
+    // since the box opened, and the row taken then may hold another map now. -1 once the map is gone.
+    function indexOfMap(name) {
+        var names = MyPlant4.mapList()
+        for (var i = 0; i < names.length; ++i) {
+            if (names[i] === name)
+                return i
+        }
+        return -1
     }
 
     function askSetDefault() {
-        var index = mapList.currentIndex
-        showBox({ text: qsTr("Do you really want to use map<br><b>") + currentName() + qsTr("</b><br>as default map?"),
-                  acceptedCallback: function() { MyPlant4.setDefaultMap(index) },
+        var name = MyPlant4.mapName(mapList.currentIndex)
+        showBox({ text: qsTr("Do you really want to use map<br><b>") + PlainText.escaped(name)
+                        + qsTr("</b><br>as default map?"),
+                  acceptedCallback: function() {
+                      var index = indexOfMap(name)
+                      if (index >= 0)
+                          MyPlant4.setDefaultMap(index)
+                  },
                   rejectedCallback: function() {} })
     }
 
     function askDelete() {
-        var index = mapList.currentIndex
-        showBox({ text: qsTr("Do you really want to delete map <br><b>") + currentName() + qsTr("</b> ?"),
-                  acceptedCallback: function() { MyPlant4.deleteMap(index) },
+        var name = MyPlant4.mapName(mapList.currentIndex)
+        showBox({ text: qsTr("Do you really want to delete map <br><b>") + PlainText.escaped(name) + qsTr("</b> ?"),
+                  acceptedCallback: function() {
+                      var index = indexOfMap(name)
+                      if (index >= 0)
+                          MyPlant4.deleteMap(index)
+                  },
                   rejectedCallback: function() {} })
     }
 

@@ -1,4 +1,5 @@
 import QtQuick 2.15
+import QtQuick.Window 2.15
 
 // Modal box for confirmations and for entering a name, created on demand into the window; it destroys itself
 // after one of its buttons was used. Callers escape peer strings that join `text`, which is styled text.
@@ -20,6 +21,15 @@ Item {
 
     anchors.fill: parent
     z: 1000
+
+    // The keys go to the box too, not to what has the focus beneath it.
+    Keys.onPressed: event.accepted = true
+
+    // Deletion waits for the event loop; the box stops covering the window at once.
+    function close() {
+        visible = false
+        destroy()
+    }
 
     // The field's content stays a match of textInputRegExp: a change that does not match is undone.
     function filterInput() {
@@ -96,7 +106,7 @@ Item {
                 anchors.fill: parent
                 onClicked: {
                     messageBox.rejectedCallback()
-                    messageBox.destroy()
+                    messageBox.close()
                 }
             }
         }
@@ -116,11 +126,20 @@ Item {
                 enabled: messageBox.acceptEnabled
                 onClicked: {
                     messageBox.acceptedCallback()
-                    messageBox.destroy()
+                    messageBox.close()
                 }
             }
         }
     }
 
-    Component.onCompleted: if (textInputEnabled) inputField.forceActiveFocus()
+    // Typing goes to the box at once: its window takes the keyboard (a window that was never activated, as on a
+    // display without a window manager, has none), and the field or else the box takes the focus.
+    Component.onCompleted: {
+        if (Window.window)
+            Window.window.requestActivate()
+        if (textInputEnabled)
+            inputField.forceActiveFocus()
+        else
+            messageBox.forceActiveFocus()
+    }
 }

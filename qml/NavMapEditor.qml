@@ -20,22 +20,29 @@ Image {
 
     onVisibleChanged: if (visible) NavMapPainter.startEditing()
 
+    // Where the read-only navigation map lies; that map shares the localisation map's geometry, so a navigation
+    // map that arrived before it is placed again when the localisation map comes.
+    function place() {
+        var type = MapProviderNotifier.NavigationMap
+        var placement = MapViewMath.imagePlacement(MapProviderNotifier.resolution(type),
+                                                   MapProviderNotifier.offsetx(type),
+                                                   MapProviderNotifier.offsety(type),
+                                                   MapProviderNotifier.height(type))
+        scalex = placement.scale
+        scaley = placement.scale
+        x = placement.x
+        y = placement.y
+    }
+
     Connections {
         target: MapProviderNotifier
         function onNavEditorMapChanged() {
             console.log("onNavEditorMapChanged")
-            var type = MapProviderNotifier.NavigationMap
-            var placement = MapViewMath.imagePlacement(MapProviderNotifier.resolution(type),
-                                                       MapProviderNotifier.offsetx(type),
-                                                       MapProviderNotifier.offsety(type),
-                                                       MapProviderNotifier.height(type))
-            navMapEditor.scalex = placement.scale
-            navMapEditor.scaley = placement.scale
-            navMapEditor.x = placement.x
-            navMapEditor.y = placement.y
+            navMapEditor.place()
             navMapEditor.source = ""
             navMapEditor.source = "image://MapProvider/navEditor"
         }
+        function onLocalisationMapChanged() { navMapEditor.place() }
     }
 
     MouseArea {

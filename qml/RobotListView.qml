@@ -86,10 +86,16 @@ ListView {
                 Text {
                     objectName: "title"
                     width: header.width - 30 - 3 * (header.slotMargin + 25) - 4 * header.spacing
+                    height: 30
+                    verticalAlignment: Text.AlignVCenter
                     text: "ID: " + model.id
                     textFormat: Text.PlainText
                     color: "white"
+                    // The row leaves the title 50 pixels: a longer id is drawn smaller, never over the lamp.
                     font.pixelSize: 18
+                    fontSizeMode: Text.HorizontalFit
+                    minimumPixelSize: 8
+                    elide: Text.ElideRight
                 }
                 // Lamp, power-off and centre each take 25 pixels of the row after a left margin of 15; the lamp is
                 // the robot's signal tower turned to lie along the row.
@@ -157,7 +163,9 @@ ListView {
                 Text {
                     objectName: "detailLine"
                     x: 15
+                    width: content.width - x
                     height: 18
+                    elide: Text.ElideRight
                     visible: entry.state === "Detail"
                     text: modelData[0] + entry.roleValue(modelData[1])
                     textFormat: Text.PlainText

@@ -11,8 +11,10 @@ PopoverBase {
     title: qsTr("Settings")
     width: 270
 
+    // As wide as the column; a label longer than that goes on in a second line.
     component SettingCheckBox: CheckBox {
         id: box
+        width: parent.width
         padding: 2
         contentItem: Text {
             leftPadding: box.indicator.width + box.spacing
@@ -20,7 +22,7 @@ PopoverBase {
             textFormat: Text.PlainText
             color: "white"
             font: box.font
-            elide: Text.ElideRight
+            wrapMode: Text.Wrap
             verticalAlignment: Text.AlignVCenter
         }
     }

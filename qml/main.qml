@@ -223,6 +223,8 @@ Window {
         id: mainItem
         anchors.fill: parent
         z: 0
+        // The toolbars at the top left begin below the information strip while it shows.
+        readonly property real toolbarTop: topInfoBox.visible ? topInfoBox.height : 0
 
         Rectangle {
             anchors.fill: parent
@@ -239,6 +241,7 @@ Window {
         }
 
         Rectangle {
+            id: listPanel
             objectName: "listPanel"
             anchors.right: parent.right
             anchors.top: parent.top
@@ -271,6 +274,7 @@ Window {
             objectName: "editNavMapToolbar"
             anchors.left: parent.left
             anchors.top: parent.top
+            anchors.topMargin: mainItem.toolbarTop
             z: 5
             visible: mainWindow.shown.navMapToolbar
         }
@@ -278,30 +282,35 @@ Window {
         EditPathToolbar {
             anchors.left: parent.left
             anchors.top: parent.top
+            anchors.topMargin: mainItem.toolbarTop
             z: 6
             visible: mainWindow.editorToolbars.pathNetwork
         }
         GoalPoseToolBar {
             anchors.left: parent.left
             anchors.top: parent.top
+            anchors.topMargin: mainItem.toolbarTop
             z: 6
             visible: mainWindow.editorToolbars.goalPose
         }
         StationToolBar {
             anchors.left: parent.left
             anchors.top: parent.top
+            anchors.topMargin: mainItem.toolbarTop
             z: 6
             visible: mainWindow.editorToolbars.station
         }
         PathToolBar {
             anchors.left: parent.left
             anchors.top: parent.top
+            anchors.topMargin: mainItem.toolbarTop
             z: 6
             visible: mainWindow.editorToolbars.path
         }
         NavAreaToolBar {
             anchors.left: parent.left
             anchors.top: parent.top
+            anchors.topMargin: mainItem.toolbarTop
             z: 6
             visible: mainWindow.editorToolbars.navArea
         }
@@ -309,6 +318,7 @@ Window {
         RobotToolBar {
             anchors.left: parent.left
             anchors.top: parent.top
+            anchors.topMargin: mainItem.toolbarTop
             z: 7
             visible: mainWindow.robotToolbarVisible && mainWindow.currentRobotItem !== null
         }
@@ -349,6 +359,11 @@ Window {
             id: infoText
             objectName: "infoText"
             anchors.centerIn: parent
+            width: parent.width - 20
+            // Two lines fit the strip; a longer map name is cut at the end of the second.
+            wrapMode: Text.Wrap
+            maximumLineCount: 2
+            elide: Text.ElideRight
             font.pixelSize: 16
             horizontalAlignment: Text.AlignHCenter
             textFormat: Text.StyledText

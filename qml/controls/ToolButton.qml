@@ -17,6 +17,9 @@ Rectangle {
     property int fontSize: Qt.platform.os === "windows" ? 8 : 10
     property string backgroudColor: "black"
     property string hoveredColor: "#303050"
+    property int textWrapMode: Text.WordWrap
+    // The height that the text takes when wrapped to the button's width, margins included.
+    readonly property real textHeight: label.contentHeight + 2 * label.anchors.margins
 
     color: hovered ? hoveredColor : backgroudColor
 
@@ -33,6 +36,7 @@ Rectangle {
     }
 
     Text {
+        id: label
         anchors.fill: parent
         anchors.margins: 5
         text: button.text
@@ -42,7 +46,7 @@ Rectangle {
         font.bold: false
         horizontalAlignment: Text.AlignHCenter
         verticalAlignment: Text.AlignVCenter
-        wrapMode: Text.WordWrap
+        wrapMode: button.textWrapMode
     }
 
     MouseArea {

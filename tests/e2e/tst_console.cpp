@@ -16,6 +16,7 @@
 #include "tivtest_layoutdocuments.h"
 #include "Station.h"
 #include "StationsContainer.h"
+#include "tivtest_qmlwarnings.h"
 
 #include <tiv_korvella_api2_functions.h>
 
@@ -25,6 +26,7 @@
 #include <QDirIterator>
 #include <QFont>
 #include <QGuiApplication>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLineF>
@@ -321,6 +323,8 @@ private slots:
     void addStationAndCancel();
     void switchDefaultMap();
     void downloadRobotLog();
+    void settingsPopover();
+    void robotListOfAHundred();
     void robotDisappearsAndReturns();
     void fleetServerStopsAndReturns();
     void hostileDocuments();
@@ -338,6 +342,7 @@ private:
 
 void tst_Console::initTestCase()
 {
+    tivtest::failOnQmlWarningMessages();
     m_shots = QStringLiteral(CONSOLE_SCREENSHOT_DIR);
     QDir(m_shots).removeRecursively();
     QVERIFY(QDir().mkpath(m_shots));
@@ -724,6 +729,74 @@ void tst_Console::downloadRobotLog()
     // Done closes the log manager; the list button hides the list again.
     QVERIFY(clickOn(window, findIn(logManager, QStringLiteral("doneButton"))));
     TRY_VERIFY(logManager.isNull());
+    QVERIFY(clickItem(window, QStringLiteral("robotListButton")));
+    TRY_VERIFY(!isShown(robotList));
+}
+
+void tst_Console::settingsPopover()
+{
+    QQuickWindow *window = m_console.window;
+    QVERIFY(clickItem(window, QStringLiteral("settingsButton")));
+    QQuickItem *dialog = findItem(window, QStringLiteral("settingsDialog"));
+    TRY_VERIFY(isShown(dialog));
+    // Every label inside the popover, whole.
+    for (const QString &box : {QStringLiteral("animationsEnabled"), QStringLiteral("rotateMap")}) {
+        auto *label = findItem(window, box)->property("contentItem").value<QQuickItem *>();
+        QVERIFY2(!label->property("truncated").toBool(), qPrintable(box));
+        const QRectF text = label->mapRectToScene(QRectF(label->property("leftPadding").toReal(), 0,
+                                                         label->property("contentWidth").toReal(),
+                                                         label->property("contentHeight").toReal()));
+        QVERIFY2(dialog->mapRectToScene(dialog->boundingRect()).contains(text), qPrintable(box));
+    }
+    screenshot(QStringLiteral("06f-settings-popover"));
+    QVERIFY(clickItem(window, QStringLiteral("settingsButton")));
+    TRY_VERIFY(!isShown(dialog));
+}
+
+void tst_Console::robotListOfAHundred()
+{
+    QQuickWindow *window = m_console.window;
+    // The fleet's three robots and 97 more that no robot answers for. The simulated fleet sends its own table again
+    // within a second: the list is shown while the console holds the larger one.
+    QJsonArray table;
+    for (int id = 1; id <= 100; ++id) {
+        const QString address = id <= simulatedRobots ? m_fleet->robot(id)->address() : QStringLiteral("127.0.0.1:9");
+        table.append(QJsonObject{{QStringLiteral("id"), id},
+                                 {QStringLiteral("state"), QStringLiteral("idle")},
+                                 {QStringLiteral("fleet-type"), QStringLiteral("slave")},
+                                 {QStringLiteral("timeliness"), QStringLiteral("intime")},
+                                 {QStringLiteral("ipaddress"), address}});
+    }
+    const QByteArray json = QJsonDocument(QJsonObject{{QStringLiteral("DATA"), table}}).toJson(QJsonDocument::Compact);
+    QVERIFY(clickItem(window, QStringLiteral("robotListButton")));
+    QQuickItem *robotList = findItem(window, QStringLiteral("robotListView"));
+    TRY_VERIFY(isShown(robotList));
+    const auto lastTitle = [&]() -> QQuickItem * {
+        for (QQuickItem *entry : itemsNamed(robotList, QStringLiteral("robotEntry"))) {
+            QQuickItem *title = findIn(entry, QStringLiteral("title"));
+            if (entry->isVisible() && textOf(title) == QStringLiteral("ID: 100"))
+                return title;
+        }
+        return nullptr;
+    };
+    bool shown = false;
+    for (int attempt = 0; attempt < 5 && !shown; ++attempt) {
+        QVERIFY(m_fleet->server()->publishDocument(tivtest::FleetServerPeer::Document::RobotTable, json));
+        TRY_COMPARE(RobotContainer::_impl->count(), 100);
+        QMetaObject::invokeMethod(robotList, "positionViewAtEnd");
+        QQuickItem *title = nullptr;
+        TRY_VERIFY((title = lastTitle()) || RobotContainer::_impl->count() != 100);
+        if (!title)
+            continue;
+        // "ID: 100" whole, ending before the lamp beside it.
+        QVERIFY(!title->property("truncated").toBool());
+        QVERIFY(title->property("contentWidth").toReal() <= title->width());
+        screenshot(QStringLiteral("06g-robot-list-of-100"));
+        shown = RobotContainer::_impl->count() == 100;
+    }
+    QVERIFY(shown);
+    // The fleet's own table returns, with its three robots.
+    TRY_COMPARE(RobotContainer::_impl->count(), simulatedRobots);
     QVERIFY(clickItem(window, QStringLiteral("robotListButton")));
     TRY_VERIFY(!isShown(robotList));
 }

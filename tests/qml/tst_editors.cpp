@@ -21,6 +21,7 @@
 
 #include "tivtest_fleetserverpeer.h"
 #include "tivtest_privatehome.h"
+#include "tivtest_qmlwarnings.h"
 #include "tivtest_robotpeer.h"
 
 #include <tiv_korvella_api2_functions.h>
@@ -264,6 +265,7 @@ public slots:
 
     void qmlEngineAvailable(QQmlEngine* engine)
     {
+        tivtest::failOnQmlWarnings(*engine);
         ConsoleStartup::addImageProviders(*engine);
         ConsoleStartup::setContextProperties(*engine);
         engine->rootContext()->setContextProperty(QStringLiteral("peers"), m_peers.get());

@@ -1,4 +1,6 @@
 // Runs the Qt Quick Test cases in tests/qml/mapview against the interface's files compiled into the resources.
+#include "tivtest_qmlwarnings.h"
+
 #include <QtQuickTest>
 
-QUICK_TEST_MAIN(mapview)
+QUICK_TEST_MAIN_WITH_SETUP(mapview, tivtest::QmlWarningsSetup)

@@ -1,6 +1,7 @@
 // Runs the Qt Quick Test cases in tests/qml/window against the interface's files compiled into the resources, with
 // the real singletons made as main makes them and a fleet-server test peer over 127.0.0.1 that the cases reach
-// through the context property fleetServer.
+// through the context property fleetServer; what the console asks the desktop to open is recorded in the context
+// property desktop.
 #include "AppSettings.h"
 #include "ConsoleStartup.h"
 #include "DebugObjects.h"
@@ -24,16 +25,21 @@
 
 #include "tivtest_fleetserverpeer.h"
 #include "tivtest_privatehome.h"
+#include "tivtest_qmlwarnings.h"
 
 #include <tiv_korvella_api2_functions.h>
 
 #include <QBuffer>
 #include <QColor>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
 #include <QImage>
 #include <QMetaEnum>
 #include <QMutex>
 #include <QQmlContext>
 #include <QQmlEngine>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTcpServer>
@@ -141,6 +147,46 @@ private:
     tivtest::FleetServerPeer m_peer;
 };
 
+// What the console asks the desktop to open, recorded instead of a browser opening, and the files beside the
+// console's executable.
+class Desktop : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QString consoleDir READ consoleDir CONSTANT)
+    Q_PROPERTY(QString programDir READ programDir CONSTANT)
+public:
+    QString consoleDir() const { return QStringLiteral(CONSOLE_DIR); }
+    QString programDir() const { return QCoreApplication::applicationDirPath(); }
+
+    Q_INVOKABLE QStringList openedUrls() const { return m_opened; }
+    Q_INVOKABLE void clear() { m_opened.clear(); }
+    Q_INVOKABLE bool exists(const QString& path) const { return QFileInfo(path).isFile(); }
+
+    /// The pictures and the style sheet that the page at `path` uses, as files that do not exist beside it.
+    Q_INVOKABLE QStringList missingPictures(const QString& path) const
+    {
+        QFile page(path);
+        if (!page.open(QIODevice::ReadOnly))
+            return {path};
+        const QString text = QString::fromUtf8(page.readAll());
+        QStringList missing;
+        const QRegularExpression picture(QStringLiteral("<(?:img [^>]*src|link [^>]*href)=\"([^\"]+)\""));
+        QRegularExpressionMatchIterator pictures = picture.globalMatch(text);
+        while (pictures.hasNext()) {
+            const QString file = QFileInfo(path).dir().filePath(pictures.next().captured(1));
+            if (!QFileInfo(file).isFile())
+                missing.append(file);
+        }
+        return missing;
+    }
+
+public slots:
+    void open(const QUrl& url) { m_opened.append(url.toString()); }
+
+private:
+    QStringList m_opened;
+};
+
 class Setup : public QObject
 {
     Q_OBJECT
@@ -155,13 +201,16 @@ public slots:
         ConsoleStartup::createEagerObjects();
         ConsoleStartup::registerQmlTypes();
         m_fleetServer = std::make_unique<FleetServer>();
+        QDesktopServices::setUrlHandler(QStringLiteral("file"), &m_desktop, "open");
     }
 
     void qmlEngineAvailable(QQmlEngine* engine)
     {
+        tivtest::failOnQmlWarnings(*engine);
         ConsoleStartup::addImageProviders(*engine);
         ConsoleStartup::setContextProperties(*engine);
         engine->rootContext()->setContextProperty(QStringLiteral("fleetServer"), m_fleetServer.get());
+        engine->rootContext()->setContextProperty(QStringLiteral("desktop"), &m_desktop);
         keepSingletonsAcrossEngines();
         // Every test file has an engine of its own, and the providers go with it.
         connect(engine, &QObject::destroyed, this, [] {
@@ -204,6 +253,7 @@ private:
     }
 
     std::unique_ptr<FleetServer> m_fleetServer;
+    Desktop m_desktop;
 };
 
 QUICK_TEST_MAIN_WITH_SETUP(window, Setup)

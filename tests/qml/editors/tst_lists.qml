@@ -76,6 +76,62 @@ TestCase {
         tryCompare(list, "count", 0)
     }
 
+    // The window rectangle that an item covers on screen, turned as it is drawn.
+    function drawnRect(target) {
+        var corners = [[0, 0], [target.width, 0], [0, target.height], [target.width, target.height]]
+        var xs = [], ys = []
+        for (var i = 0; i < corners.length; ++i) {
+            var point = target.mapToItem(window.contentItem, corners[i][0], corners[i][1])
+            xs.push(point.x)
+            ys.push(point.y)
+        }
+        return { left: Math.min.apply(null, xs), right: Math.max.apply(null, xs),
+                 top: Math.min.apply(null, ys), bottom: Math.max.apply(null, ys) }
+    }
+
+    // The title shows the whole id, and ends before the lamp that lies turned beside it.
+    function test_titleStandsClearOfTheLamp_data() {
+        return [ { tag: "1", id: 1 }, { tag: "100", id: 100 }, { tag: "1000", id: 1000 } ]
+    }
+
+    function test_titleStandsClearOfTheLamp(data) {
+        window.visibleListView = Global.visibleListViewKorvella
+        var list = item("robotListView")
+        deliver("RobotTable", '{"DATA": [{"id": ' + data.id + ', "ipaddress": "127.0.0.1:30003"}]}')
+        tryCompare(list, "count", 1)
+        tryVerify(function() { return list.itemAtIndex(0) !== null })
+        var entry = list.itemAtIndex(0)
+        var title = Fixture.find(entry, "title")
+        compare(title.text, "ID: " + data.id)
+        verify(!title.truncated)
+        verify(title.contentWidth <= title.width, title.contentWidth + " > " + title.width)
+        var lamp = Fixture.find(entry, "lamp").children[0]
+        var text = title.mapToItem(window.contentItem, 0, 0)
+        verify(text.x + title.contentWidth <= drawnRect(lamp).left,
+               (text.x + title.contentWidth) + " > " + drawnRect(lamp).left)
+        deliver("RobotTable", '{"DATA": []}')
+        tryCompare(list, "count", 0)
+    }
+
+    // A job's long value wraps inside the panel, and the entry is as high as its lines.
+    function test_longJobValueWrapsInsideThePanel() {
+        window.visibleListView = Global.visibleListViewJob
+        var list = item("jobListView")
+        var value = "station_12_belt_3_to_station_47_belt_1_by_way_of_the_charging_corner"
+        deliver("JobList", '{"DATA": [{"id": 9, "robotid": 2, "target": "' + value + '"}]}')
+        tryCompare(list, "count", 1)
+        tryVerify(function() { return list.itemAtIndex(0) !== null })
+        var entry = list.itemAtIndex(0)
+        mouseClick(Fixture.find(entry, "expandImage"))
+        var detail = Fixture.find(entry, "detailText")
+        verify(detail.lineCount > 3)
+        var right = detail.mapToItem(list, detail.contentWidth, 0).x
+        verify(right <= list.width, right + " > " + list.width)
+        compare(entry.height, 30 + 18 * detail.lineCount)
+        deliver("JobList", '{"DATA": []}')
+        tryCompare(list, "count", 0)
+    }
+
     function test_powerOffCancelSendsNothing() {
         window.visibleListView = Global.visibleListViewKorvella
         deliver("RobotTable", '{"DATA": [{"id": 3, "ipaddress": "127.0.0.1:30003"}]}')

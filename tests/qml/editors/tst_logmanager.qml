@@ -54,7 +54,8 @@ TestCase {
         verify(window)
         waitForRendering(window.contentItem)
         peers.serveLogs([{ NAME: "1700000000", TYPE: "system", ISCURRENT: true, CRASHES: [] },
-                         { NAME: "../../evil", TYPE: "<b>system</b>", ISCURRENT: false, CRASHES: [1, 2] }], archive)
+                         { NAME: "../../evil", TYPE: "<b>system</b>", ISCURRENT: false, CRASHES: [1, 2] },
+                         { NAME: "<i>old</i>", TYPE: "system", ISCURRENT: false, CRASHES: [] }], archive)
         deliver("RobotTable", '{"DATA": [{"id": 2, "ipaddress": "' + peers.robotAddress() + '"}]}')
         // The robot's log answers arrive once its link listens to them.
         tryVerify(function() { return peers.robotSubscriptions(logAnswers) > 0 }, 10000)
@@ -133,5 +134,41 @@ TestCase {
         verify(!item("showButton").visible)
         verify(!item("logList").enabled)
         compare(peers.homeFiles(), before)
+    }
+
+    // "Log downloaded to" stands above the saved file's path, which wraps inside its button however long it is.
+    function test_downloadedPathDoesNotCoverItsLabel() {
+        var manager = openLogManager()
+        mouseClick(Fixture.find(logEntry("1700000000"), "downloadButton"))
+        var label = Fixture.find(manager, "progressText")
+        tryCompare(label, "text", "Log downloaded to", 10000)
+        var show = item("showButton")
+        var panel = item("progressPanel")
+        verify(show.textHeight > 0)
+        verify(show.textHeight <= show.height)
+        var labelBottom = label.mapToItem(panel, 0, 0).y + label.height
+        var pathTop = show.mapToItem(panel, 0, 0).y + (show.height - show.textHeight) / 2
+        verify(labelBottom <= pathTop, labelBottom + " > " + pathTop)
+        verify(label.mapToItem(panel, 0, 0).y >= 0)
+        verify(label.contentWidth <= label.width)
+    }
+
+    // A log's name is the robot's text: the download button's tool tip shows it as written.
+    function test_downloadToolTipShowsTheNameAsPlainText() {
+        openLogManager()
+        tryVerify(function() { return logEntry("<i>old</i>") !== null })
+        var button = Fixture.find(logEntry("<i>old</i>"), "downloadButton")
+        mouseMove(button, button.width / 2, button.height / 2)
+        // A tool tip is no item: it is among the button's data, not its children.
+        var tip = null
+        for (var i = 0; i < button.data.length; ++i) {
+            if (button.data[i].objectName === "downloadToolTip")
+                tip = button.data[i]
+        }
+        verify(tip)
+        tryCompare(tip, "visible", true, 10000)
+        compare(tip.text, "Download <i>old</i>")
+        compare(tip.contentItem.textFormat, Text.PlainText)
+        mouseMove(window.contentItem, 1, 1)
     }
 }

@@ -161,4 +161,70 @@ TestCase {
         compare(peers.commands()[before], 'StartMapping 2 "NewMap"')
         deliver("RobotTable", '{"DATA": []}')
     }
+
+    // The one message box in the window, or null.
+    function openBox() {
+        var boxes = Fixture.findAll(window.contentItem, "panel")
+        return boxes.length === 1 ? boxes[0].parent : null
+    }
+
+    // The box lies over the whole window, above the large buttons: the exit button beneath it takes no click, nor
+    // does the map list, until the box is answered.
+    function test_boxBlocksEverythingBeneathIt() {
+        mouseClick(entry(1))
+        mouseClick(item("setDefaultButton"))
+        var box = openBox()
+        verify(box)
+        compare(box.parent, window.contentItem)
+        var exit = item("acceptButton")
+        verify(exit.visible)
+        verify(box.z > exit.z)
+        mouseClick(exit)
+        compare(window.userInteractionMode, Global.mapManagementUserInteractionMode)
+        mouseClick(entry(2))
+        compare(item("mapList").currentIndex, 1)
+        keyClick(Qt.Key_Down)
+        compare(item("mapList").currentIndex, 1)
+        verify(openBox() === box)
+        mouseClick(item("cancelImage"))
+        verify(!box.visible)
+        mouseClick(exit)
+        compare(window.userInteractionMode, Global.normalUserInteractionMode)
+        item("mapList").currentIndex = MyPlant4.defaultMapIndex()
+    }
+
+    // The map directory changes while the box is open: the answer acts on the map that the box names, wherever
+    // that map now stands, and on no map once it is gone.
+    function test_answerActsOnTheNamedMap_data() {
+        return [
+            { tag: "set default, map moved", button: "setDefaultButton", command: "SetDefaultMap",
+              after: ["Dock", "Yard", "Hall"], sent: true },
+            { tag: "delete, map moved", button: "deleteButton", command: "DeleteMap",
+              after: ["Dock", "Yard", "Hall"], sent: true },
+            { tag: "delete, map gone", button: "deleteButton", command: "DeleteMap", after: ["Yard", "Hall"],
+              sent: false }
+        ]
+    }
+
+    function test_answerActsOnTheNamedMap(data) {
+        mouseClick(entry(2))
+        compare(MyPlant4.mapName(2), "Dock")
+        mouseClick(item(data.button))
+        var maps = data.after.map(function(name) { return { name: name, isdefault: name === "Hall" ? 1 : 0 } })
+        mapListSpy.clear()
+        verify(peers.publishMapDirectory(JSON.stringify({ DATA: maps })))
+        mapListSpy.wait(10000)
+        compare(MyPlant4.mapName(data.after.length - 1), data.after[data.after.length - 1])
+        var before = peers.mapDirectoryRequests().length
+        mouseClick(item("acceptImage"))
+        if (data.sent) {
+            compare(lastRequest(before), { command: data.command, mapname: "Dock" })
+            ++before
+        }
+        // A request sent after the answer: once it arrives, the answer's own request would have arrived too.
+        MyPlant4.setDefaultMap(0)
+        compare(lastRequest(before), { command: "SetDefaultMap", mapname: data.after[0] })
+        compare(peers.mapDirectoryRequests().length, before + 1)
+        publishDirectory("Hall")
+    }
 }

@@ -214,10 +214,68 @@ WindowTestCase {
         verify(item("topInfoBox").visible)
     }
 
+    // A map name longer than the window is cut at the strip's edge, never drawn past it.
+    function test_longMapNameStaysInsideTheStrip() {
+        window.newMapName = "Hall" + new Array(40).join("_and_more")
+        window.userInteractionMode = Global.selectRobotForMappingUserInteractionMode
+        window.userInteractionMode = Global.mappingUserInteractionMode
+        var strip = item("topInfoBox")
+        var text = item("infoText")
+        verify(strip.visible)
+        verify(text.truncated)
+        verify(text.contentWidth <= text.width, text.contentWidth + " > " + text.width)
+        verify(text.contentHeight <= strip.height, text.contentHeight + " > " + strip.height)
+        compare(text.lineCount, 2)
+    }
+
     function test_versionStandsOverTheToolbar() {
         var label = item("versionLabel")
         compare(label.text, "2.3.8")
         compare(label.textFormat, Text.PlainText)
         verify(label.visible)
+    }
+
+    // With a list shown the version stands beside it, not over the list's last entry.
+    function test_versionStandsBesideTheList_data() {
+        return [
+            { tag: "no list", list: Global.visibleListViewNone },
+            { tag: "robot list", list: Global.visibleListViewKorvella },
+            { tag: "job list", list: Global.visibleListViewJob }
+        ]
+    }
+
+    function test_versionStandsBesideTheList(data) {
+        window.visibleListView = data.list
+        var label = item("versionLabel")
+        var panel = item("listPanel")
+        var right = label.mapToItem(window.contentItem, label.width, 0).x
+        if (panel.visible)
+            verify(right <= panel.mapToItem(window.contentItem, 0, 0).x, right)
+        else
+            compare(right, window.width - 5)
+        window.visibleListView = Global.visibleListViewNone
+    }
+
+    // The toolbars at the top left begin below the information strip while it shows, so that their close buttons
+    // and labels are not covered; without the strip they start at the window's top.
+    function test_toolbarsBeginBelowTheInformationStrip_data() {
+        var toolbars = ["robotToolBar", "stationToolBar", "goalPoseToolBar", "pathToolBar", "navAreaToolBar",
+                        "editPathToolbar", "editNavMapToolbar"]
+        var rows = []
+        for (var i = 0; i < toolbars.length; ++i) {
+            rows.push({ tag: toolbars[i] + " under the strip", toolbar: toolbars[i],
+                        mode: Global.setInitalPoseUserInteractionMode, strip: true })
+            rows.push({ tag: toolbars[i] + " without the strip", toolbar: toolbars[i],
+                        mode: Global.normalUserInteractionMode, strip: false })
+        }
+        return rows
+    }
+
+    function test_toolbarsBeginBelowTheInformationStrip(data) {
+        window.userInteractionMode = data.mode
+        var strip = item("topInfoBox")
+        compare(strip.visible, data.strip)
+        var top = item(data.toolbar).mapToItem(window.contentItem, 0, 0).y
+        compare(top, data.strip ? strip.height : 0)
     }
 }

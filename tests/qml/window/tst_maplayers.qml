@@ -58,6 +58,26 @@ WindowTestCase {
         expectPlaced(navMapImage, 0.1, 2, -3, 20)
     }
 
+    // The navigation-map editor lies where the navigation map lies: a localisation map with another geometry that
+    // arrives while the editor is open moves it with the map.
+    function test_openNavMapEditorFollowsTheLocalisationMap() {
+        verify(fleetServer.publishMap(true, 40, 30, 0.05, -1, -1, "white"))
+        tryVerify(function() { return MapProviderNotifier.height(MapProviderNotifier.LocalisationMap) === 30 },
+                  10000)
+        window.userInteractionMode = Global.editNavMapMode
+        var editor = findIn(map, "navMapEditor")
+        tryVerify(function() { return Math.abs(editor.scalex - 0.05 * Global.sceneScale) < 1e-4 }, 10000)
+
+        verify(fleetServer.publishMap(true, 60, 20, 0.1, 2, -3, "white"))
+        tryVerify(function() { return MapProviderNotifier.height(MapProviderNotifier.LocalisationMap) === 20 },
+                  10000)
+        fuzzyCompare(editor.scalex, 0.1 * Global.sceneScale, 1e-4)
+        fuzzyCompare(editor.scaley, 0.1 * Global.sceneScale, 1e-4)
+        fuzzyCompare(editor.x, 2 * Global.sceneScale, 1e-3)
+        fuzzyCompare(editor.y, -(-3 + 20 * 0.1) * Global.sceneScale, 1e-3)
+        window.cancelClicked()
+    }
+
     function test_wheelZoomsAboutThePointer_data() {
         return [
             { tag: "in", start: 1, delta: 120, expected: 1.05 },

@@ -88,4 +88,43 @@ WindowTestCase {
         AppSettings.showJobList = false
         verify(!item("jobListButton").visible)
     }
+
+    // The rectangle of an item in the window's coordinates.
+    function windowRect(target, x, y, width, height) {
+        var corner = target.mapToItem(window.contentItem, x, y)
+        return { left: corner.x, top: corner.y, right: corner.x + width, bottom: corner.y + height }
+    }
+
+    function test_labelShowsWholeInsideThePopover_data() {
+        return [
+            { tag: "path corridor", box: "showPathCorridor" },
+            { tag: "path node id", box: "showPathNodeId" },
+            { tag: "path status node id", box: "showPathStatusNodeId" },
+            { tag: "grid", box: "showGrid" },
+            { tag: "grid labels", box: "showGridLabels" },
+            { tag: "job list", box: "showJobList" },
+            { tag: "animations", box: "animationsEnabled" },
+            { tag: "rotate map", box: "rotateMap" },
+            { tag: "debug objects", box: "showDebugVis" }
+        ]
+    }
+
+    function test_labelShowsWholeInsideThePopover(data) {
+        var label = item(data.box).contentItem
+        var dialog = item("settingsDialog")
+        verify(!label.truncated)
+        // Every line fits the label's width, and the label its box's height.
+        verify(label.leftPadding + label.contentWidth <= label.width + 0.5,
+               label.text + ": " + label.contentWidth + " of " + (label.width - label.leftPadding))
+        verify(label.contentHeight <= label.height + 0.5, label.text + ": " + label.contentHeight)
+        var text = windowRect(label, label.leftPadding, 0, label.contentWidth, label.contentHeight)
+        var inside = windowRect(dialog, 10, 0, dialog.width - 20, dialog.height)
+        verify(text.left >= inside.left && text.right <= inside.right, JSON.stringify([text, inside]))
+        verify(text.top >= inside.top && text.bottom <= inside.bottom, JSON.stringify([text, inside]))
+        // Nothing else of the column is drawn over it: the rotation buttons stand beside "Rotate map".
+        var button = item("rotate+10")
+        var buttons = windowRect(button, 0, 0, button.width, button.height)
+        verify(text.right <= buttons.left || text.bottom <= buttons.top || text.top >= buttons.bottom,
+               JSON.stringify([text, buttons]))
+    }
 }

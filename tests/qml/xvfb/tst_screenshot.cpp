@@ -1,10 +1,12 @@
 // The console's real window on an X display, connected to the fleet-server test peer that publishes a map: the
-// grabbed window is kept as a PNG in the build tree and checked for the main toolbar and the map's pixels.
+// grabbed window is kept as a PNG in the build tree and checked for the main toolbar and the map's pixels; and the
+// keyboard as it reaches a window that no window manager activated.
 #include "ConsoleStartup.h"
 #include "MyCom.h"
 
 #include "tivtest_fleetserverpeer.h"
 #include "tivtest_privatehome.h"
+#include "tivtest_qmlwarnings.h"
 
 #include <tiv_korvella_api2_functions.h>
 
@@ -56,6 +58,18 @@ bool dark(QRgb pixel)
     return qRed(pixel) < 40 && qGreen(pixel) < 40 && qBlue(pixel) < 40;
 }
 
+// The item named `name` in the window's scene, or null.
+QQuickItem* sceneItem(QQuickItem* root, const QString& name)
+{
+    for (QQuickItem* child : root->childItems()) {
+        if (child->objectName() == name)
+            return child;
+        if (QQuickItem* found = sceneItem(child, name))
+            return found;
+    }
+    return nullptr;
+}
+
 bool light(QRgb pixel)
 {
     return qRed(pixel) > 215 && qGreen(pixel) > 215 && qBlue(pixel) > 215;
@@ -76,6 +90,7 @@ private:
 private slots:
     void initTestCase()
     {
+        tivtest::failOnQmlWarningMessages();
         QStandardPaths::setTestModeEnabled(true);
         ConsoleStartup::nameApplication();
         QSettings().clear();
@@ -138,6 +153,39 @@ private slots:
         // Beside the map the window's blue background shows.
         const QRgb beside = image.pixel(50, 450);
         QVERIFY(qBlue(beside) > qRed(beside) + 60);
+    }
+
+    // On a display without a window manager a click does not activate a window, and keys reach no item of a window
+    // that is not active: the new map's name box takes the keyboard when it opens, so the name can be typed at once
+    // even while another window had it.
+    void newMapNameTakesTypingAtOnce()
+    {
+        QWindow other;
+        other.resize(50, 50);
+        other.show();
+        other.requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(&other));
+        QVERIFY(!m_window->isActive());
+
+        const int mapManagementMode = 10;
+        m_window->setProperty("userInteractionMode", mapManagementMode);
+        QQuickItem* create = sceneItem(m_window->contentItem(), QStringLiteral("createButton"));
+        QVERIFY(create);
+        QTRY_VERIFY(create->isVisible());
+        QTest::mouseClick(m_window, Qt::LeftButton, Qt::NoModifier,
+                          create->mapToScene(QPointF(create->width() / 2, create->height() / 2)).toPoint());
+        QQuickItem* field = sceneItem(m_window->contentItem(), QStringLiteral("inputField"));
+        QVERIFY(field);
+        QTRY_VERIFY_WITH_TIMEOUT(field->hasActiveFocus(), 10000);
+        QTest::keyClick(m_window, Qt::Key_Backspace);
+        QTest::keyClick(m_window, Qt::Key_2);
+        QCOMPARE(field->property("text").toString(), QStringLiteral("NewMa2"));
+
+        QQuickItem* cancel = sceneItem(m_window->contentItem(), QStringLiteral("cancelImage"));
+        QVERIFY(cancel);
+        QTest::mouseClick(m_window, Qt::LeftButton, Qt::NoModifier,
+                          cancel->mapToScene(QPointF(cancel->width() / 2, cancel->height() / 2)).toPoint());
+        m_window->setProperty("userInteractionMode", 0);
     }
 };
 
