@@ -1,6 +1,7 @@
 // bench_console: the whole console (main.qml with the real singletons) connected to a simulated fleet of 100
 // robots for 30 s on an X display, against the console connected to a fleet with no robots. Prints frames per
-// second, the 99th-percentile frame time, the main thread's CPU share and the memory of each, and their ratios.
+// second, the 99th-percentile frame time, the main thread's CPU share, the memory and the items in the window's
+// scene of each, and their ratios.
 // A third run keeps the 100 robots out of the map view's sight, which parts what drawing them costs from what
 // taking in their streams costs.
 // Without a display it starts itself again under xvfb-run -a. Each fleet runs in a child process
@@ -9,6 +10,7 @@
 #include "MyCom.h"
 #include "RobotContainer.h"
 #include "bench_ProcessMemory.h"
+#include "bench_SceneItems.h"
 #include "bench_Table.h"
 
 #include <tiv_korvella_api2_functions.h>
@@ -67,7 +69,7 @@ void runFor(int ms)
     loop.exec();
 }
 
-// One console against one simulated fleet; prints "RESULT fps p99ms cpuPercent rss10KiB rss30KiB peakKiB".
+// One console against one simulated fleet; prints "RESULT fps p99ms cpuPercent rss10KiB rss30KiB peakKiB items".
 int runPhase(int argc, char **argv, int robots, bool outOfView)
 {
     if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND"))
@@ -139,7 +141,8 @@ int runPhase(int argc, char **argv, int robots, bool outOfView)
     std::sort(frameMs.begin(), frameMs.end());
     const double p99 = frameMs.empty() ? 0 : frameMs[std::min(frameMs.size() - 1, frameMs.size() * 99 / 100)];
     out << "RESULT " << (swaps.size() / elapsed) << ' ' << p99 << ' ' << (100 * cpu / elapsed) << ' '
-        << residentEarly << ' ' << residentLate << ' ' << memory.peakKiB() << Qt::endl;
+        << residentEarly << ' ' << residentLate << ' ' << memory.peakKiB() << ' ' << bench::sceneItemCount(*window)
+        << Qt::endl;
 
     tiv::korvella::api2::shutdown();
     engine.reset();
@@ -150,7 +153,7 @@ int runPhase(int argc, char **argv, int robots, bool outOfView)
 
 struct Figures
 {
-    double fps = 0, p99Ms = 0, cpuPercent = 0, residentEarlyKiB = 0, residentLateKiB = 0, peakKiB = 0;
+    double fps = 0, p99Ms = 0, cpuPercent = 0, residentEarlyKiB = 0, residentLateKiB = 0, peakKiB = 0, items = 0;
 };
 
 bool measure(int robots, Figures &figures, bool outOfView = false)
@@ -170,10 +173,10 @@ bool measure(int robots, Figures &figures, bool outOfView = false)
         return false;
     }
     const QStringList values = result.captured(1).split(QLatin1Char(' '));
-    if (values.size() != 6)
+    if (values.size() != 7)
         return false;
-    figures = Figures{values[0].toDouble(), values[1].toDouble(), values[2].toDouble(),
-                      values[3].toDouble(), values[4].toDouble(), values[5].toDouble()};
+    figures = Figures{values[0].toDouble(), values[1].toDouble(), values[2].toDouble(), values[3].toDouble(),
+                      values[4].toDouble(), values[5].toDouble(), values[6].toDouble()};
     return true;
 }
 
@@ -203,11 +206,11 @@ int main(int argc, char **argv)
     bench::Table table(QStringLiteral("Console against a simulated fleet, %1 s each (software renderer)").arg(measuredSeconds),
                        {QStringLiteral("fleet"), QStringLiteral("frames/s"), QStringLiteral("p99 frame"),
                         QStringLiteral("main-thread CPU"), QStringLiteral("RSS at 10 s"), QStringLiteral("RSS at 30 s"),
-                        QStringLiteral("peak RSS")});
+                        QStringLiteral("peak RSS"), QStringLiteral("scene items")});
     auto row = [&](const QString &name, const Figures &f) {
         table.addRow({name, bench::formatNumber(f.fps), bench::formatNumber(f.p99Ms) + QStringLiteral(" ms"),
                       bench::formatNumber(f.cpuPercent) + QStringLiteral(" %"), mib(f.residentEarlyKiB),
-                      mib(f.residentLateKiB), mib(f.peakKiB)});
+                      mib(f.residentLateKiB), mib(f.peakKiB), QString::number(f.items)});
     };
     row(QStringLiteral("no robots"), idle);
     row(QStringLiteral("%1 robots").arg(loadedRobots), loaded);
@@ -216,6 +219,8 @@ int main(int argc, char **argv)
                       .arg(bench::formatNumber(idle.fps > 0 ? loaded.fps / idle.fps : 0)));
     table.addNote(QStringLiteral("with the robots out of view %1: what remains is taking in their streams")
                       .arg(bench::formatNumber(idle.fps > 0 ? unseen.fps / idle.fps : 0)));
+    table.addNote(QStringLiteral("scene items per robot: %1")
+                      .arg(bench::formatNumber((loaded.items - idle.items) / loadedRobots)));
     table.addNote(QStringLiteral("peak memory growth %1 (goal under 200 MB)").arg(mib(loaded.peakKiB - idle.peakKiB)));
     table.addNote(QStringLiteral("growth from the 10th to the 30th second with %1 robots: %2 (goal none)")
                       .arg(loadedRobots)

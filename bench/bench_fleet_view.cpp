@@ -1,8 +1,10 @@
 // The map with a moving fleet against the same window without robots: 100 robot peers report poses at 10 Hz,
 // one of them also its laser scan and navigation plan, shown on the map. The window redraws continuously under
 // an X server (Xvfb when none is given) for 10 s per run; prints frames per second, the 99th-percentile frame
-// time and the main thread's CPU time per second for both runs, and their ratio (goal: at least 0.8).
+// time, the main thread's CPU time per second and the items in the window's scene for both runs, and their ratio
+// (goal: at least 0.8).
 
+#include "bench_SceneItems.h"
 #include "bench_Table.h"
 
 #include "ConsoleStartup.h"
@@ -191,6 +193,7 @@ int main(int argc, char **argv)
     QCoreApplication::processEvents();
 
     const Run empty = measureFrames(*window, runMs);
+    const int emptyItems = bench::sceneItemCount(*window);
 
     std::vector<std::unique_ptr<tivtest::RobotPeer>> robots;
     for (int i = 0; i < robotCount; ++i)
@@ -207,10 +210,11 @@ int main(int argc, char **argv)
     }
     Robot *shown = RobotContainer::_impl->findRobot(1);
     shown->setScanEnabled(true);
-    QVariant robotItem;
-    QMetaObject::invokeMethod(window, "robotFromId", Q_RETURN_ARG(QVariant, robotItem), Q_ARG(QVariant, 1));
-    if (QObject *item = robotItem.value<QObject *>())
-        item->setProperty("showNavigationPlan", true);
+    QVariant robotItemValue;
+    QMetaObject::invokeMethod(window, "robotFromId", Q_RETURN_ARG(QVariant, robotItemValue), Q_ARG(QVariant, 1));
+    QObject *robotItem = robotItemValue.value<QObject *>();
+    if (robotItem)
+        robotItem->setProperty("showNavigationPlan", true);
     QCoreApplication::processEvents();
 
     Run fleetRun;
@@ -220,18 +224,37 @@ int main(int argc, char **argv)
         QTest::qWait(2000);
         fleetRun = measureFrames(*window, runMs);
     }
+    const int fleetItems = bench::sceneItemCount(*window);
+    // The shown robot's scan and plan views are pools of 600 items each, apart from what every robot costs.
+    int viewItems = 0;
+    for (const char *view : {"laserScanVis", "navigationPlanVis"}) {
+        if (const auto *item = robotItem ? robotItem->property(view).value<QQuickItem *>() : nullptr)
+            viewItems += bench::sceneItemCount(item);
+    }
+    // A robot that only moves: its own item, which holds all its parts but those in the map layer.
+    QVariant movingRobot;
+    QMetaObject::invokeMethod(window, "robotFromId", Q_RETURN_ARG(QVariant, movingRobot), Q_ARG(QVariant, 2));
+    const auto *movingRobotItem = movingRobot.value<QQuickItem *>();
+    const int movingRobotItems = movingRobotItem ? bench::sceneItemCount(movingRobotItem) : 0;
 
     bench::Table table_(QStringLiteral("Map view with %1 robots moving at 10 Hz (one with scan and plan), %2 s per run")
                             .arg(robotCount)
                             .arg(runMs / 1000),
                         {QStringLiteral("window"), QStringLiteral("frames/s"), QStringLiteral("p99 frame ms"),
-                         QStringLiteral("main-thread CPU s/s")});
+                         QStringLiteral("main-thread CPU s/s"), QStringLiteral("scene items")});
     table_.addRow({QStringLiteral("no robots"), bench::formatNumber(empty.framesPerSecond),
-                   bench::formatNumber(empty.p99FrameMs), bench::formatNumber(empty.cpuPerSecond)});
+                   bench::formatNumber(empty.p99FrameMs), bench::formatNumber(empty.cpuPerSecond),
+                   QString::number(emptyItems)});
     table_.addRow({QStringLiteral("%1 robots").arg(robotCount), bench::formatNumber(fleetRun.framesPerSecond),
-                   bench::formatNumber(fleetRun.p99FrameMs), bench::formatNumber(fleetRun.cpuPerSecond)});
+                   bench::formatNumber(fleetRun.p99FrameMs), bench::formatNumber(fleetRun.cpuPerSecond),
+                   QString::number(fleetItems)});
     const double ratio = empty.framesPerSecond > 0 ? fleetRun.framesPerSecond / empty.framesPerSecond : 0;
     table_.addNote(QStringLiteral("frame-rate ratio (fleet / empty): %1 (goal >= 0.8)").arg(bench::formatNumber(ratio)));
+    table_.addNote(QStringLiteral("scene items per robot: %1 in the window, %2 in the item of robot 2, besides %3 in "
+                                  "the scan and plan views of robot 1")
+                       .arg(bench::formatNumber(double(fleetItems - emptyItems - viewItems) / robotCount))
+                       .arg(movingRobotItems)
+                       .arg(viewItems));
     table_.addNote(QStringLiteral("scene graph backend: %1")
                        .arg(QQuickWindow::sceneGraphBackend().isEmpty() ? QStringLiteral("default (OpenGL)")
                                                                         : QQuickWindow::sceneGraphBackend()));

@@ -52,8 +52,10 @@ Item {
     Component.onCompleted: {
         var pointPool = []
         var linePool = []
+        // Points above all segments: the renderer then draws each pool in one go, where points and segments in
+        // turn, each overlapping the one before, would cost it a draw for every point and segment of the plan.
         for (var i = 0; i < maxItems; ++i) {
-            pointPool.push(planPointComponent.createObject(planVis))
+            pointPool.push(planPointComponent.createObject(planVis, { z: 1 }))
             linePool.push(planLineComponent.createObject(planVis))
         }
         points = pointPool

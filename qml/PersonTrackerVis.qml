@@ -1,7 +1,7 @@
 import QtQuick 2.15
 import "MapDrawingMath.js" as MapDrawingMath
 
-// The persons a robot tracks, in scene coordinates, from a pool made once.
+// The persons a robot tracks, in scene coordinates, from a pool made once: when the robot first reports a person.
 Item {
     id: trackerVis
     objectName: "personTrackerVis"
@@ -38,5 +38,6 @@ Item {
         for (var i = 0; i < maxPersonItems; ++i)
             pool.push(personComponent.createObject(trackerVis, { robotId: robotData ? robotData.id : -1, personId: i }))
         persons = pool
+        showPersons()
     }
 }

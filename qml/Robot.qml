@@ -9,7 +9,8 @@ import "MapDrawingMath.js" as MapDrawingMath
 
 // A robot of the fleet on the map: its origin is the robot's position. Parts that must stay upright turn back by
 // the map's rotation; parts that live in map coordinates (carrot point, cost map, persons, plan) are made in the
-// map layer beside it and go with it.
+// map layer beside it and go with it. A fleet of robots draws every frame: each part is made only when it first
+// shows, so that a robot that only moves keeps a handful of items in the scene.
 Rectangle {
     id: robotItem
     objectName: "robot"
@@ -29,6 +30,9 @@ Rectangle {
     property var carrotPoint: null
     property var costMap: null
     property var personTrackerVis: null
+    // The geometry of the newest cost map, kept until the cost map is first shown.
+    property var costMapGeometry: null
+    property string timelinessImage: ""
 
     width: 45
     height: 45
@@ -85,6 +89,16 @@ Rectangle {
         return item
     }
 
+    // Made when the cost map is first switched on, with the newest cost map that arrived before.
+    function createCostMap() {
+        costMap = createOptional(costMapComponent, mapLayer, { z: 250, robotId: id() })
+        if (!costMap)
+            return
+        costMap.visible = Qt.binding(function() { return robotItem.costMapShown() })
+        if (costMapGeometry)
+            costMap.placeAndReload(costMapGeometry.offsetx, costMapGeometry.offsety, costMapGeometry.resolution)
+    }
+
     onRobotDataChanged: {
         if (!robotData) {
             robotItem.destroy()
@@ -100,6 +114,9 @@ Rectangle {
     onShowNavigationPlanChanged: {
         if (showNavigationPlan && !navigationPlanVis) {
             navigationPlanVis = createOptional(navigationPlanComponent, mapLayer, { robotData: robotData, z: 31 })
+            // Hidden until the robot next reports where its carrot is.
+            if (!carrotPoint)
+                carrotPoint = createOptional(carrotComponent, mapLayer, { z: 300 })
         } else if (!showNavigationPlan) {
             if (navigationPlanVis)
                 navigationPlanVis.destroy()
@@ -131,7 +148,8 @@ Rectangle {
                 robotItem.laserScanVis = robotItem.createOptional(laserScanComponent, robotItem,
                                                                   { robotData: robotItem.robotData, z: 30 })
                 // The scan is in the robot's frame: it turns with the body.
-                robotItem.laserScanVis.rotation = Qt.binding(function() { return robotItem.rot })
+                if (robotItem.laserScanVis)
+                    robotItem.laserScanVis.rotation = Qt.binding(function() { return robotItem.rot })
             } else if (!enabled && robotItem.laserScanVis) {
                 robotItem.laserScanVis.destroy()
                 robotItem.laserScanVis = null
@@ -141,13 +159,16 @@ Rectangle {
             if (showImage0 && !robotItem.image0Vis) {
                 robotItem.image0Vis = robotItem.createOptional(cameraComponent, robotItem,
                                                                { robotData: robotItem.robotData })
-                robotItem.image0Vis.rotation = Qt.binding(function() { return robotItem.uprightRotation })
+                if (robotItem.image0Vis)
+                    robotItem.image0Vis.rotation = Qt.binding(function() { return robotItem.uprightRotation })
             } else if (!showImage0 && robotItem.image0Vis) {
                 robotItem.image0Vis.destroy()
                 robotItem.image0Vis = null
             }
         }
         function onCarrotPointChanged() {
+            if (!robotItem.carrotPoint)
+                return
             var point = robotItem.robotData.carrotPoint
             robotItem.carrotPoint.x = Global.m2px(point.x)
             robotItem.carrotPoint.y = Global.m2py(point.y)
@@ -155,13 +176,22 @@ Rectangle {
         }
         function onCostMapChanged(offsetx, offsety, resolution) {
             console.log("onCostMapChanged: " + offsetx + " " + offsety + " " + resolution)
-            robotItem.costMap.placeAndReload(offsetx, offsety, resolution)
+            robotItem.costMapGeometry = { offsetx: offsetx, offsety: offsety, resolution: resolution }
+            if (robotItem.costMap)
+                robotItem.costMap.placeAndReload(offsetx, offsety, resolution)
+        }
+        function onCostMapEnabledChanged() {
+            if (robotItem.robotData.costMapEnabled && !robotItem.costMap)
+                robotItem.createCostMap()
+        }
+        function onSmartPersonTrackerDataChanged() {
+            // The pool of person views comes with the first person; it follows every report from then on.
+            if (!robotItem.personTrackerVis && robotItem.robotData.smartPersonTrackerData().length > 0)
+                robotItem.personTrackerVis = robotItem.createOptional(personTrackerComponent, robotItem.mapLayer,
+                                                                      { robotData: robotItem.robotData, z: 100 })
         }
         function onSmartRobotTimelinessChanged(smartRobotTimeliness) {
-            var image = MapDrawingMath.timelinessImage(smartRobotTimeliness)
-            timelinessBadge.source = ""
-            timelinessBadge.source = image
-            timelinessBadge.visible = image !== ""
+            robotItem.timelinessImage = MapDrawingMath.timelinessImage(smartRobotTimeliness)
         }
         function onCenterViewOnRobotChanged() {
             if (robotItem.robotData.centerViewOnRobot && mainWindow.mapItem)
@@ -210,13 +240,6 @@ Rectangle {
         }
     }
 
-    Component.onCompleted: {
-        carrotPoint = createOptional(carrotComponent, mapLayer, { z: 300 })
-        costMap = createOptional(costMapComponent, mapLayer, { z: 250, robotId: id() })
-        costMap.visible = Qt.binding(function() { return robotItem.costMapShown() })
-        personTrackerVis = createOptional(personTrackerComponent, mapLayer, { robotData: robotData, z: 100 })
-    }
-
     Component.onDestruction: {
         var mapParts = [carrotPoint, costMap, personTrackerVis, navigationPlanVis]
         for (var i = 0; i < mapParts.length; ++i) {
@@ -240,36 +263,22 @@ Rectangle {
         }
     }
 
-    // The current robot glows in a shader effect of its own. Every other robot's shadow is one shared picture of
-    // the blurred disc, so that a fleet's shadows are drawn in one go instead of one offscreen pass per robot.
-    Item {
-        id: shadow
-        objectName: "shadow"
+    // The current robot glows in a shader effect of its own; every other robot's shadow is one shared picture of
+    // the blurred disc, drawn beneath the body and turning with it.
+    Loader {
+        z: 9
         anchors.fill: body
         rotation: body.rotation
-        z: 9
-        readonly property bool current: mainWindow.currentRobotItem === robotItem
-        readonly property color color: current ? "orange" : "#000000"
-
-        Image {
-            x: 3 - (sourceSize.width - body.width) / 2
-            y: 3 - (sourceSize.height - body.height) / 2
-            source: "/robotshadow"
-            visible: !shadow.current
-        }
-
-        Loader {
-            anchors.fill: parent
-            active: shadow.current
-            sourceComponent: DropShadow {
-                source: body
-                radius: 12
-                spread: 0.5
-                color: shadow.color
-                samples: 16
-                // The body's picture only turns and moves: its blurred glow is made once, not every frame.
-                cached: true
-            }
+        active: mainWindow.currentRobotItem === robotItem
+        sourceComponent: DropShadow {
+            objectName: "glow"
+            source: body
+            radius: 12
+            spread: 0.5
+            color: "orange"
+            samples: 16
+            // The body's picture only turns and moves: its blurred glow is made once, not every frame.
+            cached: true
         }
     }
 
@@ -284,6 +293,15 @@ Rectangle {
         radius: width / 2
         rotation: robotItem.rot
         color: Global.colorOfRobot(robotItem.id())
+
+        Image {
+            objectName: "shadow"
+            z: -1
+            x: 3 - (sourceSize.width - body.width) / 2
+            y: 3 - (sourceSize.height - body.height) / 2
+            source: "/robotshadow"
+            visible: mainWindow.currentRobotItem !== robotItem
+        }
 
         Image {
             anchors.fill: parent
@@ -325,76 +343,83 @@ Rectangle {
         }
     }
 
-    Image {
-        objectName: "endTaskButton"
+    Loader {
         z: 22
-        width: 50
-        height: 50
-        x: -60 - width / 2
-        y: -height / 2
-        rotation: robotItem.uprightRotation
-        source: "/reject"
-        visible: robotItem.robotData !== null
-                 && MapDrawingMath.endTaskShown(robotItem.robotData.smartRobotState, MyPlant4.localizationMode,
-                                                MyPlant4.LocalizationMode_Amcl)
-        MouseArea {
-            anchors.fill: parent
-            onClicked: MyPlant4.endTask(robotItem.id())
-        }
-    }
-
-    Image {
-        objectName: "jobErrorBadge"
-        z: 22
-        width: 50
-        height: 50
-        x: -10 - width / 2
-        y: -75 - height / 2
-        rotation: robotItem.uprightRotation
-        source: "/warning"
-        visible: robotItem.robotData !== null && MapDrawingMath.jobErrorShown(robotItem.robotData.smartRobotState)
-        // The robot's own words, shown as written and never as markup.
-        ToolTip {
-            id: jobErrorTip
-            objectName: "jobErrorTip"
-            delay: Global.toolTipDelay
-            timeout: Global.toolTipTimeout
-            visible: jobErrorPointer.containsMouse
-            text: robotItem.robotData ? robotItem.robotData.jobErrorMessage : ""
-            contentItem: Text {
-                text: jobErrorTip.text
-                textFormat: Text.PlainText
-            }
-        }
-        MouseArea {
-            id: jobErrorPointer
-            anchors.fill: parent
-            hoverEnabled: true
-            onClicked: {
-                mainWindow.currentRobotItem = robotItem
-                mainWindow.popoverMode = Global.popoverRobotJobErrorDialogVisible
+        x: -60 - 25
+        y: -25
+        active: robotItem.robotData !== null
+                && MapDrawingMath.endTaskShown(robotItem.robotData.smartRobotState, MyPlant4.localizationMode,
+                                               MyPlant4.LocalizationMode_Amcl)
+        sourceComponent: Image {
+            objectName: "endTaskButton"
+            width: 50
+            height: 50
+            rotation: robotItem.uprightRotation
+            source: "/reject"
+            MouseArea {
+                anchors.fill: parent
+                onClicked: MyPlant4.endTask(robotItem.id())
             }
         }
     }
 
-    Image {
-        id: timelinessBadge
-        objectName: "timelinessBadge"
+    Loader {
         z: 22
-        width: 50
-        height: 50
-        x: 10 - width / 2
-        y: -75 - height / 2
-        rotation: robotItem.uprightRotation
-        visible: false
-        ToolTip.delay: Global.toolTipDelay
-        ToolTip.timeout: Global.toolTipTimeout
-        ToolTip.visible: timelinessPointer.containsMouse
-        ToolTip.text: qsTr("Indicates robot timeliness.")
-        MouseArea {
-            id: timelinessPointer
-            anchors.fill: parent
-            hoverEnabled: true
+        x: -10 - 25
+        y: -75 - 25
+        active: robotItem.robotData !== null && MapDrawingMath.jobErrorShown(robotItem.robotData.smartRobotState)
+        sourceComponent: Image {
+            objectName: "jobErrorBadge"
+            width: 50
+            height: 50
+            rotation: robotItem.uprightRotation
+            source: "/warning"
+            // The robot's own words, shown as written and never as markup.
+            ToolTip {
+                id: jobErrorTip
+                objectName: "jobErrorTip"
+                delay: Global.toolTipDelay
+                timeout: Global.toolTipTimeout
+                visible: jobErrorPointer.containsMouse
+                text: robotItem.robotData ? robotItem.robotData.jobErrorMessage : ""
+                contentItem: Text {
+                    text: jobErrorTip.text
+                    textFormat: Text.PlainText
+                }
+            }
+            MouseArea {
+                id: jobErrorPointer
+                anchors.fill: parent
+                hoverEnabled: true
+                onClicked: {
+                    mainWindow.currentRobotItem = robotItem
+                    mainWindow.popoverMode = Global.popoverRobotJobErrorDialogVisible
+                }
+            }
+        }
+    }
+
+    // Shows nothing until the first timeliness change after the item is made.
+    Loader {
+        z: 22
+        x: 10 - 25
+        y: -75 - 25
+        active: robotItem.timelinessImage !== ""
+        sourceComponent: Image {
+            objectName: "timelinessBadge"
+            width: 50
+            height: 50
+            rotation: robotItem.uprightRotation
+            source: robotItem.timelinessImage
+            ToolTip.delay: Global.toolTipDelay
+            ToolTip.timeout: Global.toolTipTimeout
+            ToolTip.visible: timelinessPointer.containsMouse
+            ToolTip.text: qsTr("Indicates robot timeliness.")
+            MouseArea {
+                id: timelinessPointer
+                anchors.fill: parent
+                hoverEnabled: true
+            }
         }
     }
 

@@ -7,27 +7,42 @@ Rectangle {
 
     property var robotData: null
 
+    // One lamp of the tower, `row` from the top; margins and gaps of 2 pixels.
+    component Light: Rectangle {
+        property int row: 0
+        property bool on: false
+        property color onColor
+        property color offColor
+        x: 2
+        y: 2 + row * (height + 2)
+        width: lamp.width - 2 * 2
+        height: (lamp.height - 2 * 2 - 2 * 2) / 3
+        color: on ? onColor : offColor
+    }
+
     width: 20
     height: 60
     color: "black"
 
-    Column {
-        anchors.fill: parent
-        anchors.margins: 2
-        spacing: 2
-
-        Repeater {
-            model: [
-                { name: "green", on: "#00FF00", off: "#006300" },
-                { name: "yellow", on: "#FFD800", off: "#776300" },
-                { name: "red", on: "#ff0000", off: "#7F0000" }
-            ]
-            Rectangle {
-                objectName: modelData.name + "Lamp"
-                width: parent.width
-                height: (lamp.height - 2 * 2 - 2 * 2) / 3
-                color: lamp.robotData && lamp.robotData[modelData.name + "Lamp"] ? modelData.on : modelData.off
-            }
-        }
+    Light {
+        objectName: "greenLamp"
+        row: 0
+        on: lamp.robotData ? lamp.robotData.greenLamp : false
+        onColor: "#00FF00"
+        offColor: "#006300"
+    }
+    Light {
+        objectName: "yellowLamp"
+        row: 1
+        on: lamp.robotData ? lamp.robotData.yellowLamp : false
+        onColor: "#FFD800"
+        offColor: "#776300"
+    }
+    Light {
+        objectName: "redLamp"
+        row: 2
+        on: lamp.robotData ? lamp.robotData.redLamp : false
+        onColor: "#ff0000"
+        offColor: "#7F0000"
     }
 }

@@ -100,11 +100,22 @@ Item {
         signalName: "commandReceived"
     }
 
+    SignalSpy {
+        id: costMapSpy
+        signalName: "costMapChanged"
+    }
+
     TestCase {
         name: "RobotItems"
         when: true
 
         function init() { standardFleet(this); resetWindow() }
+
+        // A part that is made only while it shows: it exists and is visible.
+        function shown(parentItem, name) {
+            var item = findChild(parentItem, name)
+            return item !== null && item.visible
+        }
 
         function test_itemsComeAndGoWithTheTable() {
             verify(publishRobots([{ id: 1 }, { id: 2 }, { id: 14 }]))
@@ -113,16 +124,66 @@ Item {
             verify(sameColor(findChild(robot14, "body").color, Global.robotColor[0]))
             verify(sameColor(findChild(robotItem(2), "body").color, Global.robotColor[2]))
             compare(findChild(robot14, "number").text, "14")
-            compare(itemsNamed(content(), "carrotPoint").length, 3)
-            compare(itemsNamed(content(), "personTrackerVis").length, 3)
+
+            // Its parts in the map layer: the plan with its carrot point, the cost map and the persons.
+            var layerParts = ["navigationPlanVis", "carrotPoint", "costMap", "personTrackerVis"]
+            var before = layerParts.map(function(name) { return itemsNamed(content(), name).length })
+            tryVerify(function() { return peers.subscribed(peerOf[14], "pose") })
+            robot14.showNavigationPlan = true
+            robot14.setCostMapEnabled(true)
+            verify(peers.publishJson(peerOf[14], 2, "{\"persons\": [{\"id\": 1, \"x\": 1, \"y\": 1}]}"))
+            tryVerify(function() { return robot14.personTrackerVis !== null })
+            for (var i = 0; i < layerParts.length; ++i)
+                compare(itemsNamed(content(), layerParts[i]).length, before[i] + 1, layerParts[i])
 
             verify(publishRobots([{ id: 1 }, { id: 2 }]))
             tryVerify(function() { return robotItem(14) === null })
             // Its parts in the map layer went with it.
             tryVerify(function() {
-                return itemsNamed(content(), "carrotPoint").length === 2 && itemsNamed(content(), "costMap").length === 2
-                       && itemsNamed(content(), "personTrackerVis").length === 2
+                for (var i = 0; i < layerParts.length; ++i) {
+                    if (itemsNamed(content(), layerParts[i]).length !== before[i])
+                        return false
+                }
+                return true
             })
+        }
+
+        // A robot that only moves and reports nothing to show keeps none of the parts that show on request.
+        function test_quietRobotMakesNoOptionalParts() {
+            verify(publishRobots([{ id: 1 }, { id: 2 }, { id: 15, extra: "\"state\": \"idle\"" }]))
+            tryVerify(function() { return robotItem(15) !== null })
+            var robot = robotItem(15)
+            tryVerify(function() { return peers.subscribed(peerOf[15], "pose") })
+            var layerParts = ["navigationPlanVis", "carrotPoint", "costMap", "personTrackerVis"]
+            var before = layerParts.map(function(name) { return itemsNamed(content(), name).length })
+            // It moves, reports an empty person list and a plan, a carrot point and a cost map that nobody shows.
+            verify(peers.publishPose(peerOf[15], 1, 1, 0))
+            verify(peers.publishJson(peerOf[15], 2, "{\"persons\": []}"))
+            verify(peers.publishJson(peerOf[15], 32, "{\"DATA\": [{\"x\": 0, \"y\": 0, \"c\": 0}]}"))
+            verify(peers.publishJson(peerOf[15], 1, "{\"carrotpoint\": {\"x\": 1, \"y\": 2}}"))
+            costMapSpy.target = robot.robotData
+            verify(peers.publishCostMap(peerOf[15], 8, 4, 0.05, -1.5, 2.5))
+            costMapSpy.wait()
+            tryCompare(robot, "x", 100)
+
+            compare([robot.carrotPoint, robot.costMap, robot.personTrackerVis, robot.navigationPlanVis,
+                     robot.laserScanVis, robot.image0Vis], [null, null, null, null, null, null])
+            for (var i = 0; i < layerParts.length; ++i)
+                compare(itemsNamed(content(), layerParts[i]).length, before[i], layerParts[i])
+            var hidden = ["endTaskButton", "jobErrorBadge", "timelinessBadge", "robotLamp", "spotlight", "glow",
+                          "poseManipulator", "mappingSelection"]
+            for (var j = 0; j < hidden.length; ++j)
+                compare(findChild(robot, hidden[j]), null, hidden[j])
+
+            // Switched on, the cost map shows the one that came before.
+            robot.setCostMapEnabled(true)
+            verify(robot.costMap !== null)
+            tryCompare(robot.costMap, "status", Image.Ready)
+            compare(robot.costMap.x, -150)
+            compare(robot.costMap.y, 250)
+            robot.setCostMapEnabled(false)
+            verify(publishRobots([{ id: 1 }, { id: 2 }]))
+            tryVerify(function() { return robotItem(15) === null })
         }
 
         function test_placedAtItsPose() {
@@ -138,19 +199,21 @@ Item {
             verify(peers.publishDocument("LocalizationMode", "{\"localization\": \"amcl\"}"))
             verify(publishRobots([{ id: 1, extra: "\"state\": \"error\", \"timeliness\": \"InTime\"" }, { id: 2 }]))
             var robot = robotItem(1)
-            tryVerify(function() { return findChild(robot, "jobErrorBadge").visible })
-            tryCompare(findChild(robot, "timelinessBadge"), "source", "qrc:/watch_intime")
-            verify(findChild(robot, "timelinessBadge").visible)
+            tryVerify(function() { return shown(robot, "jobErrorBadge") })
+            tryVerify(function() { return shown(robot, "timelinessBadge") })
+            compare(findChild(robot, "timelinessBadge").source, "qrc:/watch_intime")
             // Not idle while the fleet localises: the end-task button is offered.
-            verify(findChild(robot, "endTaskButton").visible)
+            verify(shown(robot, "endTaskButton"))
 
             verify(publishRobots([{ id: 1, extra: "\"state\": \"idle\", \"timeliness\": \"delayed\"" }, { id: 2 }]))
-            tryCompare(findChild(robot, "timelinessBadge"), "source", "qrc:/watch_delayed")
-            verify(!findChild(robot, "jobErrorBadge").visible)
-            verify(!findChild(robot, "endTaskButton").visible)
+            tryVerify(function() {
+                return shown(robot, "timelinessBadge") && findChild(robot, "timelinessBadge").source == "qrc:/watch_delayed"
+            })
+            verify(!shown(robot, "jobErrorBadge"))
+            verify(!shown(robot, "endTaskButton"))
 
             verify(publishRobots([{ id: 1, extra: "\"state\": \"idle\", \"timeliness\": \"neutral\"" }, { id: 2 }]))
-            tryCompare(findChild(robot, "timelinessBadge"), "visible", false)
+            tryVerify(function() { return !shown(robot, "timelinessBadge") })
         }
 
         function test_badgeClicks() {
@@ -161,8 +224,8 @@ Item {
             w.centerOnRobot(robot)
             verify(peers.publishDocument("LocalizationMode", "{\"localization\": \"amcl\"}"))
             verify(publishRobots([{ id: 1, extra: "\"state\": \"error\"" }, { id: 2 }]))
+            tryVerify(function() { return shown(robot, "jobErrorBadge") })
             var badge = findChild(robot, "jobErrorBadge")
-            tryCompare(badge, "visible", true)
             robot.robotData.jobErrorMessage = "<b>Blocked</b> at <i>dock</i>"
             var tip = findChild(badge, "jobErrorTip")
             compare(tip.text, "<b>Blocked</b> at <i>dock</i>")
@@ -181,9 +244,8 @@ Item {
         function test_costMapPlacedByItsGeometry() {
             var w = window()
             var robot = robotItem(1)
-            var costMap = robot.costMap
-            verify(!costMap.visible)
             robot.setCostMapEnabled(true)
+            var costMap = robot.costMap
             verify(costMap.visible)
             verify(peers.publishCostMap(peerOf[1], 8, 4, 0.05, -1.5, 2.5))
             tryCompare(costMap, "status", Image.Ready)
@@ -300,6 +362,7 @@ Item {
             for (var i = 0; i < 11; ++i)
                 persons.push("{\"id\": " + i + ", \"x\": " + i + ", \"y\": 1" + (i === 0 ? ", \"followed\": true" : "") + "}")
             verify(peers.publishJson(peerOf[2], 2, "{\"persons\": [" + persons.join(",") + "]}"))
+            tryVerify(function() { return robot.personTrackerVis !== null })
             var views = robot.personTrackerVis.persons
             tryVerify(function() { return visibleCount(views) === 10 })
             compare(views[3].x, 300)
@@ -341,8 +404,11 @@ Item {
             mouseClick(findChild(robot, "robotPointer"))
             compare(w.currentRobotItem, robot)
             verify(w.robotToolbarVisible)
-            verify(sameColor(findChild(robot, "shadow").color, "orange"))
-            verify(sameColor(findChild(robotItem(1), "shadow").color, "#000000"))
+            // The current robot glows orange in place of its shadow; the others keep their shadows.
+            verify(sameColor(findChild(robot, "glow").color, "orange"))
+            verify(!findChild(robot, "shadow").visible)
+            verify(findChild(robotItem(1), "shadow").visible)
+            compare(findChild(robotItem(1), "glow"), null)
         }
     }
 
