@@ -19,7 +19,8 @@
 namespace {
 
 constexpr int gridSide = 100; // 10 000 node positions
-constexpr int pathCount = 12000;
+// Two node elements a path: 10 000 paths are as many nodes as one document may hold.
+constexpr int pathCount = 10000;
 constexpr double spacing = 2.0;
 constexpr int goalPoseCount = 200;
 constexpr int areaCount = 20;
