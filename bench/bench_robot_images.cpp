@@ -1,5 +1,5 @@
 // The console's main thread and memory under heavy images and large robot tables: the real window with the
-// fleet-server and robot test peers, under an X server (Xvfb when none is given). Five loads, one after the other:
+// fleet-server and robot test peers, on an X display (bench/run.sh starts it under xvfb-run). Five loads, one after the other:
 // one 8192 x 8192 localisation map; 4096 x 4096 maps every 50 ms for 10 s; cost maps from 20 robots at 10 Hz
 // for 10 s; a 1000-robot table at closed ports; then a one-robot table. For each it prints the longest main-thread
 // stall (the longest time away from the event loop, and the longest gap between frames of a window that redraws
@@ -23,13 +23,13 @@
 
 #include <QBuffer>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QGuiApplication>
 #include <QImageReader>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPainter>
-#include <QProcess>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -74,7 +74,20 @@ struct Figures
     double busyShare = 0;
     double peakMiB = 0;
     double afterMiB = 0;
+    int threads = 0;
 };
+
+int threadCount()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("Threads:"))
+            return line.mid(8).trimmed().toInt();
+    }
+    return 0;
+}
 
 // While it lives the window redraws without pause; it records the longest gap between frames, the longest time
 // between turns of a 5 ms timer (time away from the event loop) and the main thread's CPU time.
@@ -131,6 +144,7 @@ public:
         m_figures.busyShare = (threadCpuSeconds() - m_cpuAtStart) / (double(m_clock.nsecsElapsed()) / 1e9);
         m_figures.peakMiB = double(m_memory.peakKiB()) / 1024.0;
         m_figures.afterMiB = double(m_memory.residentKiB()) / 1024.0;
+        m_figures.threads = threadCount();
         return m_figures;
     }
 
@@ -291,12 +305,6 @@ QString mib(double value)
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("BENCH_ROBOT_IMAGES_UNDER_XVFB")) {
-        qputenv("BENCH_ROBOT_IMAGES_UNDER_XVFB", "1");
-        QStringList arguments{QStringLiteral("-a"), QStringLiteral("-s"), QStringLiteral("-screen 0 1280x1024x24"),
-                              QString::fromLocal8Bit(argv[0])};
-        return QProcess::execute(QStringLiteral("xvfb-run"), arguments);
-    }
     qputenv("QT_QPA_PLATFORM", "xcb");
     qputenv("QT_LOGGING_RULES", "*.debug=false;qml=false");
 
@@ -342,10 +350,10 @@ int main(int argc, char **argv)
     bench::Table table(QStringLiteral("Console main thread and memory under images and robot tables"),
                        {QStringLiteral("load"), QStringLiteral("loop stall ms"), QStringLiteral("frame gap ms"),
                         QStringLiteral("busy share"), QStringLiteral("peak MiB"), QStringLiteral("after MiB"),
-                        QStringLiteral("baseline")});
+                        QStringLiteral("threads"), QStringLiteral("baseline")});
     const auto addRow = [&](const QString &name, const Figures &f, const QString &baseline) {
         table.addRow({name, ms(f.loopStallMs), ms(f.frameGapMs), bench::formatNumber(f.busyShare), mib(f.peakMiB),
-                      mib(f.afterMiB), baseline});
+                      mib(f.afterMiB), QString::number(f.threads), baseline});
     };
 
     Figures idle;
@@ -445,6 +453,8 @@ int main(int argc, char **argv)
     {
         MainThreadMeter meter(*window);
         applyTable(*fleet, robotTable(one), 1, meter);
+        // Until the removed robots' links and their threads are gone.
+        meter.runUntil([&] { return threadCount() <= before.threads + 2; }, 60000);
         meter.runFor(settleMs);
         shrunk = meter.stop();
     }

@@ -162,6 +162,11 @@ void RobotCom::makeLink()
         connectTo(m_address);
 }
 
+bool RobotCom::isMade() const
+{
+    return bool(m_com);
+}
+
 void RobotCom::stop()
 {
     comTimer->stop();

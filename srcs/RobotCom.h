@@ -176,6 +176,7 @@ private:
     /// The connection and its devices, made by the pacer on a later turn than the link itself; until then
     /// commands are dropped as they are while the robot is not connected.
     void makeLink();
+    bool isMade() const;
     /// Stops pumping and reconnecting, for a link that is to be deleted.
     void stop();
     void connectTo(const QString& address);

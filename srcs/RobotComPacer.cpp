@@ -41,6 +41,11 @@ void RobotComPacer::make(RobotCom* link)
 
 void RobotComPacer::retire(RobotCom* link)
 {
+    // A link not made yet holds no connection; it leaves the queue of links to make as it goes.
+    if (!link->isMade()) {
+        delete link;
+        return;
+    }
     link->stop();
     link->setParent(nullptr);
     link->disconnect();

@@ -521,7 +521,7 @@ void tst_ConsoleCore::imageProvidersServeRealRobots()
     CameraImageProvider* cameras = CameraImageProvider::_impl;
     const QImage defaultMap = maps->requestImage(QStringLiteral("localisationMap"), nullptr, QSize());
     QCOMPARE(defaultMap.size(), QSize(1000, 1000));
-    QCOMPARE(defaultMap, QImage(QStringLiteral(":/defaultmap")));
+    QCOMPARE(maps->localisationMap(), QImage(QStringLiteral(":/defaultmap")));
 
     tivtest::RobotPeer peer;
     apptest::Subscriptions topics(peer);
@@ -530,7 +530,8 @@ void tst_ConsoleCore::imageProvidersServeRealRobots()
     const QImage placeholder(QStringLiteral(":/noCameraImageAvailabe"));
     QCOMPARE(placeholder.size(), QSize(320, 240));
     QCOMPARE(cameras->requestImage(QStringLiteral("7"), nullptr, QSize()), placeholder);
-    QVERIFY(maps->requestImage(QStringLiteral("costMap7"), nullptr, QSize()).isNull());
+    // Nothing to show yet: one transparent pixel.
+    QCOMPARE(maps->requestImage(QStringLiteral("costMap7"), nullptr, QSize()).size(), QSize(1, 1));
 
     // The cost map of the robot's planner stream.
     QTRY_VERIFY(topics.has(apptest::jsonTopic(36)));
@@ -542,9 +543,9 @@ void tst_ConsoleCore::imageProvidersServeRealRobots()
                                                                                         {"EOF", true}}}}})
                                   .toJson(QJsonDocument::Compact);
     QVERIFY(peer.publishJsonWithData(36, header, part));
-    QTRY_VERIFY(!maps->requestImage(QStringLiteral("costMap7"), nullptr, QSize()).isNull());
+    QTRY_COMPARE(maps->requestImage(QStringLiteral("costMap7"), nullptr, QSize()).size(), QSize(16, 2));
     const QImage served = maps->requestImage(QStringLiteral("costMap7"), nullptr, QSize());
-    QCOMPARE(served, RobotContainer::_impl->costMap(7));
+    QCOMPARE(served.convertToFormat(QImage::Format_ARGB32), RobotContainer::_impl->costMap(7));
     QCOMPARE(served.size(), QSize(16, 2));
     QCOMPARE(served.pixel(3, 1), qRgba(200, 0, 0, 255));
 

@@ -139,7 +139,7 @@ void TestNavMapPainter::paintingNeverChangesTheServedMap()
     edit(served);
     painter().drawPoint(10, 10, false);
     painter().filterNavMap();
-    QCOMPARE(MapProvider::_impl->requestImage("navigationMap", nullptr, QSize()), filled(20, 20, black));
+    QCOMPARE(MapProvider::_impl->navigationMap(), filled(20, 20, black));
     painter().rejectChanges();
     painter().startEditing();
     QCOMPARE(painter().image(), filled(20, 20, black));

@@ -54,6 +54,7 @@ private slots:
     void addressChangeRemovesTheOldRobotsDrawings();
     void emptyAddressStopsTheLink();
     void twentyRobotsLeaveNothingBehind();
+    void tableOfRobotsMakesAndRemovesLinksOnLaterTurns();
 
 private:
     /// Waits until `robot` has had at least two pumps after this call, by readings through a second link.
@@ -211,6 +212,26 @@ void tst_RobotLink::twentyRobotsLeaveNothingBehind()
     // A pool thread idle since before the count may expire meanwhile: fewer is fine, more is a leak.
     QTRY_VERIFY2(threads() <= threadsBefore, qPrintable(QString::number(threads())));
     QTRY_VERIFY2(openDescriptors() <= descriptorsBefore, qPrintable(QString::number(openDescriptors())));
+}
+
+void tst_RobotLink::tableOfRobotsMakesAndRemovesLinksOnLaterTurns()
+{
+    tivtest::RobotPeer peer;
+    Visits visits(peer);
+    const int threadsBefore = threads();
+    const int count = 30;
+    for (int i = 1; i <= count; ++i)
+        m_app->addConnectedRobot(i, peer.address());
+    // Each link has threads of its own; the turn that takes the table starts none of them.
+    QVERIFY2(threads() <= threadsBefore, qPrintable(QString::number(threads())));
+    QTRY_COMPARE(visits.connected, count);
+
+    for (int i = 1; i <= count; ++i)
+        m_app->robots.removeRobot(i);
+    // The removed links stop at once and close on later turns.
+    QVERIFY2(threads() > threadsBefore + count, qPrintable(QString::number(threads())));
+    QTRY_COMPARE(visits.disconnected, count);
+    QTRY_VERIFY2(threads() <= threadsBefore, qPrintable(QString::number(threads())));
 }
 
 QTEST_MAIN(tst_RobotLink)
