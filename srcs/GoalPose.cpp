@@ -5,12 +5,7 @@
 #include "PathNode.h"
 
 GoalPose::GoalPose(int id)
-    : GoalPose(id, GoalPoseContainer::_impl)
-{
-}
-
-GoalPose::GoalPose(int id, QObject* parent)
-    : QObject(parent)
+    : QObject(GoalPoseContainer::_impl)
     , m_id(id)
     , m_pose(this)
 {

@@ -22,8 +22,6 @@ public:
 
     /// Created as a child of the goal-pose container, so that it goes with it.
     explicit GoalPose(int id);
-    /// A goal pose of its own, such as one just read from a document; the container adopts it when it is added.
-    GoalPose(int id, QObject* parent);
     ~GoalPose() override;
 
     int id() const { return m_id; }

@@ -146,20 +146,20 @@ QList<GoalPose*> GoalPoseContainer::goalPosesInside(const QPolygonF& polygon) co
     return inside;
 }
 
-QMap<int, GoalPose*> GoalPoseContainer::parse(const QJsonDocument& document) const
+QMap<int, GoalPoseContainer::Entry> GoalPoseContainer::parse(const QJsonDocument& document)
 {
-    QMap<int, GoalPose*> parsed;
+    // Plain values, not goal-pose objects: a document of thousands of goal poses that mostly stay would
+    // otherwise make and delete as many objects each time it arrives.
+    QMap<int, Entry> parsed;
     for (const QJsonObject& element :
          PeerJson::records(document.object(), QStringLiteral("DATA"), "GoalPoseContainer::load")) {
-        // Not yet a child of the container: the many that only carry values are deleted again without a search
-        // through the container's children.
-        auto* goalPose = new GoalPose(PeerJson::integer(element, QStringLiteral("id")), nullptr);
-        goalPose->setPose(PeerJson::number(element, QStringLiteral("x")),
-                          PeerJson::number(element, QStringLiteral("y")),
-                          PeerJson::number(element, QStringLiteral("phi")));
-        goalPose->setType(typeFromWord(PeerJson::text(element, QStringLiteral("type"))));
-        delete parsed.value(goalPose->id(), nullptr);
-        parsed.insert(goalPose->id(), goalPose);
+        Entry entry;
+        entry.id = PeerJson::integer(element, QStringLiteral("id"));
+        entry.x = Pose::asStoredFromZero(PeerJson::number(element, QStringLiteral("x")));
+        entry.y = Pose::asStoredFromZero(PeerJson::number(element, QStringLiteral("y")));
+        entry.phi = Pose::asStoredFromZero(PeerJson::number(element, QStringLiteral("phi")));
+        entry.type = typeFromWord(PeerJson::text(element, QStringLiteral("type")));
+        parsed.insert(entry.id, entry);
     }
     return parsed;
 }
@@ -180,10 +180,9 @@ void GoalPoseContainer::load(const QByteArray& data)
         qDebug() << error.errorString();
         return;
     }
-    QMap<int, GoalPose*> parsed = parse(document);
+    const QMap<int, Entry> parsed = parse(document);
     if (isEqual(parsed)) {
         qDebug() << "GoalPoseContainer::load - poses are identical to current poses";
-        qDeleteAll(parsed);
         return;
     }
 
@@ -191,39 +190,39 @@ void GoalPoseContainer::load(const QByteArray& data)
     m_applyingDocument = true;
     QList<int> removedIds;
     for (GoalPose* goalPose : qAsConst(m_goalPoses)) {
-        const GoalPose* update = parsed.value(goalPose->id(), nullptr);
-        if (!update) {
+        const auto entry = parsed.constFind(goalPose->id());
+        if (entry == parsed.cend()) {
             removedIds << goalPose->id();
             continue;
         }
-        goalPose->pose()->setPose(update->pose()->x(), update->pose()->y(), update->pose()->phi());
-        goalPose->setType(update->type());
+        goalPose->pose()->setPose(entry->x, entry->y, entry->phi);
+        goalPose->setType(entry->type);
     }
-    for (auto it = parsed.begin(); it != parsed.end();) {
-        if (m_goalPoses.contains(it.key())) {
-            ++it;
+    for (const Entry& entry : parsed) {
+        if (m_goalPoses.contains(entry.id))
             continue;
-        }
-        addGoalPose(it.value());
-        it = parsed.erase(it);
+        auto* goalPose = new GoalPose(entry.id);
+        goalPose->setPose(entry.x, entry.y, entry.phi);
+        goalPose->setType(entry.type);
+        addGoalPose(goalPose);
     }
     for (int id : qAsConst(removedIds))
         removeGoalPose(id);
     m_applyingDocument = false;
     if (!removedIds.isEmpty() || count() != countBefore)
         emit countChanged(count());
-    qDeleteAll(parsed);
 }
 
-bool GoalPoseContainer::isEqual(const QMap<int, GoalPose*>& other) const
+bool GoalPoseContainer::isEqual(const QMap<int, Entry>& other) const
 {
     if (other.size() != m_goalPoses.size())
         return false;
-    for (auto mine = m_goalPoses.cbegin(), theirs = other.cbegin(); mine != m_goalPoses.cend(); ++mine, ++theirs) {
+    auto theirs = other.cbegin();
+    for (auto mine = m_goalPoses.cbegin(); mine != m_goalPoses.cend(); ++mine, ++theirs) {
         const Pose* a = mine.value()->pose();
-        const Pose* b = theirs.value()->pose();
-        if (mine.key() != theirs.key() || Pose::differs(a->x(), b->x()) || Pose::differs(a->y(), b->y())
-            || Pose::differs(a->phi(), b->phi()) || mine.value()->type() != theirs.value()->type())
+        const Entry& b = theirs.value();
+        if (mine.key() != theirs.key() || Pose::differs(a->x(), b.x) || Pose::differs(a->y(), b.y)
+            || Pose::differs(a->phi(), b.phi) || mine.value()->type() != b.type)
             return false;
     }
     return true;
@@ -246,8 +245,6 @@ void GoalPoseContainer::addGoalPose(GoalPose* goalPose)
 void GoalPoseContainer::insert(GoalPose* goalPose)
 {
     m_goalPoses.insert(goalPose->id(), goalPose);
-    if (goalPose->parent() != this)
-        goalPose->setParent(this);
     m_gridStale = true;
     // Also the single coordinates that the interface writes without a pose change.
     const auto moved = [this] { m_gridStale = true; };

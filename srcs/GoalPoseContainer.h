@@ -23,6 +23,16 @@ public:
 
     static GoalPoseContainer* _impl;
 
+    /// One goal pose as a document gives it.
+    struct Entry
+    {
+        int id = 0;
+        double x = 0;
+        double y = 0;
+        double phi = 0;
+        GoalPose::GoalPoseType type = GoalPose::GoalPoseType_Normal;
+    };
+
     int count() const { return m_goalPoses.size(); }
 
     Q_INVOKABLE GoalPose* findGoalPose(int id) const;
@@ -37,7 +47,7 @@ public:
     QList<GoalPose*> goalPosesInside(const QPolygonF& polygon) const;
 
     void load(const QByteArray& data);
-    bool isEqual(const QMap<int, GoalPose*>& other) const;
+    bool isEqual(const QMap<int, Entry>& other) const;
     int findFirstFreeId() const;
     void addGoalPose(GoalPose* goalPose);
 
@@ -46,13 +56,13 @@ signals:
     void poseRemoved(int id);
 
 private:
-    /// Files the goal pose under its id, adopts it and follows its position.
+    /// Files the goal pose under its id and follows its position.
     void insert(GoalPose* goalPose);
     /// The grid of the goal poses' positions now, made again after any goal pose moved, came or went.
     const PointGrid& grid() const;
     void emitCountChanged();
     QString replacePositionsCommand() const;
-    QMap<int, GoalPose*> parse(const QJsonDocument& document) const;
+    static QMap<int, Entry> parse(const QJsonDocument& document);
 
     QMap<int, GoalPose*> m_goalPoses;
     QByteArray m_document;

@@ -4,6 +4,7 @@
 
 #include <QDebug>
 #include <QJsonDocument>
+#include <QSet>
 
 PathStatus* PathStatus::_impl = nullptr;
 
@@ -33,9 +34,9 @@ PathStatus::PathStatus(QObject* parent)
 PathStatus::~PathStatus()
 {
     qDebug() << "PathStatus::~PathStatus()";
-    const QMap<int, PathStatusData*> nodes = m_nodes;
+    const QList<PathStatusData*> nodes = m_nodes.values();
     m_nodes.clear();
-    qDeleteAll(nodes);
+    deleteInOrderMade(nodes);
     if (_impl == this)
         _impl = nullptr;
 }
@@ -50,10 +51,26 @@ QVariantList PathStatus::layout() const
 
 void PathStatus::clear()
 {
-    const QMap<int, PathStatusData*> nodes = m_nodes;
+    const QList<PathStatusData*> nodes = m_nodes.values();
     m_nodes.clear();
-    qDeleteAll(nodes);
+    deleteInOrderMade(nodes);
     emit layoutChanged(QVariantList());
+}
+
+void PathStatus::deleteInOrderMade(const QList<PathStatusData*>& nodes)
+{
+    // A child is found in its parent's list by a search from the front: deleted in the order they were made,
+    // which is the order of the list, each node is found first, whatever the order of their ids.
+    QSet<QObject*> doomed;
+    doomed.reserve(nodes.size());
+    for (PathStatusData* node : nodes)
+        doomed.insert(node);
+    const QObjectList made = children();
+    for (QObject* child : made) {
+        if (doomed.remove(child))
+            delete child;
+    }
+    qDeleteAll(doomed);
 }
 
 void PathStatus::setLayout(const char* data, unsigned int length)
@@ -64,6 +81,7 @@ void PathStatus::setLayout(const char* data, unsigned int length)
         return;
     }
     clear();
+    QList<PathStatusData*> replaced;
     for (const QJsonObject& element : PeerJson::records(document, QStringLiteral("DATA"), "PathStatus::setLayout")) {
         auto* node = new PathStatusData(PeerJson::integer(element, QStringLiteral("id")));
         node->setX(PeerJson::number(element, QStringLiteral("x")));
@@ -71,9 +89,11 @@ void PathStatus::setLayout(const char* data, unsigned int length)
         node->setPathId(PeerJson::integer(element, QStringLiteral("path")));
         node->setGoalPoseId(PeerJson::integer(element, QStringLiteral("pose")));
         qDebug() << "Create path node " << node->id() << " x:" << node->x() << " y:" << node->y();
-        delete m_nodes.value(node->id(), nullptr);
+        if (PathStatusData* earlier = m_nodes.value(node->id(), nullptr))
+            replaced << earlier;
         m_nodes.insert(node->id(), node);
     }
+    deleteInOrderMade(replaced);
     emit layoutChanged(layout());
 }
 

@@ -27,5 +27,7 @@ signals:
     void layoutChanged(QVariantList layout);
 
 private:
+    void deleteInOrderMade(const QList<PathStatusData*>& nodes);
+
     QMap<int, PathStatusData*> m_nodes;
 };

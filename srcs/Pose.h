@@ -29,6 +29,8 @@ public:
     /// Values closer than this count as unchanged (the single-precision epsilon).
     static const double tolerance;
     static bool differs(double a, double b) { return qAbs(a - b) > tolerance; }
+    /// The value that a new pose, at 0, holds after it was set to `value`.
+    static double asStoredFromZero(double value) { return differs(value, 0) ? value : 0; }
 
 signals:
     void poseChanged();

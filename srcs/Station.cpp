@@ -22,12 +22,7 @@ int indexOfWord(const char* const* words, int known, const QString& word)
 } // namespace
 
 Station::Station(int id)
-    : Station(id, StationsContainer::_impl)
-{
-}
-
-Station::Station(int id, QObject* parent)
-    : QObject(parent)
+    : QObject(StationsContainer::_impl)
     , m_id(id)
     , m_pose(this)
 {

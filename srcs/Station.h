@@ -28,8 +28,6 @@ public:
 
     /// Created as a child of the stations container, so that it goes with it.
     explicit Station(int id);
-    /// A station of its own, such as one just read from a document; the container adopts it when it is added.
-    Station(int id, QObject* parent);
     ~Station() override;
 
     int id() const { return m_id; }

@@ -64,8 +64,6 @@ void StationsContainer::addNewStation(double x, double y)
 void StationsContainer::insert(Station* station)
 {
     m_stations.insert(station->id(), station);
-    if (station->parent() != this)
-        station->setParent(this);
     m_dockingIndexStale = true;
     connect(station, &Station::dockingPoseIdChanged, this, [this] {
         if (!m_clearingDockingPoses)
@@ -121,36 +119,50 @@ QVariant StationsContainer::findStationAt(double x, double y) const
     return QVariant();
 }
 
-QMap<int, Station*> StationsContainer::parse(const QJsonDocument& document) const
+QMap<int, StationsContainer::Entry> StationsContainer::parse(const QJsonDocument& document)
 {
-    QMap<int, Station*> parsed;
+    // Plain values, not station objects: a document of thousands of stations that mostly stay would otherwise
+    // make and delete as many objects each time it arrives.
+    QMap<int, Entry> parsed;
     for (const QJsonObject& element :
          PeerJson::records(document.object(), QStringLiteral("DATA"), "StationsContainer::load")) {
-        // Not yet a child of the container: the many that only carry values are deleted again without a search
-        // through the container's children.
-        auto* station = new Station(PeerJson::integer(element, QStringLiteral("id")), nullptr);
-        station->setPose(PeerJson::number(element, QStringLiteral("x")),
-                         PeerJson::number(element, QStringLiteral("y")),
-                         PeerJson::number(element, QStringLiteral("phi")));
-        station->setNumBelts(PeerJson::integer(element, QStringLiteral("numBelts")));
-        station->setStationType(Station::stationTypeFromWord(PeerJson::text(element, QStringLiteral("stationType"))));
-        station->setDockingType(Station::dockingTypeFromWord(PeerJson::text(element, QStringLiteral("dockingType"))));
-        station->setDockingPoseId(PeerJson::integer(element, QStringLiteral("approachLocation")));
-        delete parsed.value(station->id(), nullptr);
-        parsed.insert(station->id(), station);
+        Entry entry;
+        entry.id = PeerJson::integer(element, QStringLiteral("id"));
+        entry.x = Pose::asStoredFromZero(PeerJson::number(element, QStringLiteral("x")));
+        entry.y = Pose::asStoredFromZero(PeerJson::number(element, QStringLiteral("y")));
+        entry.phi = Pose::asStoredFromZero(PeerJson::number(element, QStringLiteral("phi")));
+        entry.stationType = Station::stationTypeFromWord(PeerJson::text(element, QStringLiteral("stationType")));
+        // As a new station takes them: any count, then one belt for a small station.
+        entry.numBelts = entry.stationType == Station::StationType_SMALL_BXS
+            ? 1
+            : PeerJson::integer(element, QStringLiteral("numBelts"));
+        entry.dockingType = Station::dockingTypeFromWord(PeerJson::text(element, QStringLiteral("dockingType")));
+        entry.dockingPoseId = PeerJson::integer(element, QStringLiteral("approachLocation"));
+        parsed.insert(entry.id, entry);
     }
     return parsed;
 }
 
-void StationsContainer::update(Station* station, const Station* source)
+void StationsContainer::update(Station* station, const Entry& entry)
 {
-    station->setPose(source->pose()->x(), source->pose()->y(), source->pose()->phi());
+    station->setPose(entry.x, entry.y, entry.phi);
     // The type first: a small station ignores its belt count, a belt station takes it.
-    station->setStationType(source->stationType());
-    station->setNumBelts(source->numBelts());
-    station->setDockingType(source->dockingType());
-    if (station->dockingPoseId() != source->dockingPoseId())
-        station->setDockingPoseId(source->dockingPoseId());
+    station->setStationType(entry.stationType);
+    station->setNumBelts(entry.numBelts);
+    station->setDockingType(entry.dockingType);
+    if (station->dockingPoseId() != entry.dockingPoseId)
+        station->setDockingPoseId(entry.dockingPoseId);
+}
+
+Station* StationsContainer::create(const Entry& entry)
+{
+    auto* station = new Station(entry.id);
+    station->setPose(entry.x, entry.y, entry.phi);
+    station->setNumBelts(entry.numBelts);
+    station->setStationType(entry.stationType);
+    station->setDockingType(entry.dockingType);
+    station->setDockingPoseId(entry.dockingPoseId);
+    return station;
 }
 
 void StationsContainer::load(const QByteArray& data)
@@ -169,10 +181,9 @@ void StationsContainer::load(const QByteArray& data)
         qDebug() << error.errorString();
         return;
     }
-    QMap<int, Station*> parsed = parse(document);
+    const QMap<int, Entry> parsed = parse(document);
     if (isEqual(parsed)) {
         qDebug() << "StationsContainer::load - poses are identical to current poses";
-        qDeleteAll(parsed);
         return;
     }
 
@@ -180,39 +191,35 @@ void StationsContainer::load(const QByteArray& data)
     m_applyingDocument = true;
     QList<int> removedIds;
     for (Station* station : qAsConst(m_stations)) {
-        const Station* source = parsed.value(station->id(), nullptr);
-        if (source)
-            update(station, source);
+        const auto entry = parsed.constFind(station->id());
+        if (entry != parsed.cend())
+            update(station, *entry);
         else
             removedIds << station->id();
     }
-    for (auto it = parsed.begin(); it != parsed.end();) {
-        if (m_stations.contains(it.key())) {
-            ++it;
-            continue;
-        }
-        addStation(it.value());
-        it = parsed.erase(it);
+    for (const Entry& entry : parsed) {
+        if (!m_stations.contains(entry.id))
+            addStation(create(entry));
     }
     for (int id : qAsConst(removedIds))
         removeStation(id);
     m_applyingDocument = false;
     if (!removedIds.isEmpty() || count() != countBefore)
         emit countChanged(count());
-    qDeleteAll(parsed);
 }
 
-bool StationsContainer::isEqual(const QMap<int, Station*>& other) const
+bool StationsContainer::isEqual(const QMap<int, Entry>& other) const
 {
     if (other.size() != m_stations.size())
         return false;
-    for (auto mine = m_stations.cbegin(), theirs = other.cbegin(); mine != m_stations.cend(); ++mine, ++theirs) {
+    auto theirs = other.cbegin();
+    for (auto mine = m_stations.cbegin(); mine != m_stations.cend(); ++mine, ++theirs) {
         const Station* a = mine.value();
-        const Station* b = theirs.value();
-        if (mine.key() != theirs.key() || Pose::differs(a->pose()->x(), b->pose()->x())
-            || Pose::differs(a->pose()->y(), b->pose()->y()) || Pose::differs(a->pose()->phi(), b->pose()->phi())
-            || a->numBelts() != b->numBelts() || a->stationType() != b->stationType()
-            || a->dockingType() != b->dockingType() || a->dockingPoseId() != b->dockingPoseId())
+        const Entry& b = theirs.value();
+        if (mine.key() != theirs.key() || Pose::differs(a->pose()->x(), b.x) || Pose::differs(a->pose()->y(), b.y)
+            || Pose::differs(a->pose()->phi(), b.phi) || a->numBelts() != b.numBelts
+            || a->stationType() != b.stationType || a->dockingType() != b.dockingType
+            || a->dockingPoseId() != b.dockingPoseId)
             return false;
     }
     return true;

@@ -24,6 +24,19 @@ public:
 
     static StationsContainer* _impl;
 
+    /// One station as a document gives it.
+    struct Entry
+    {
+        int id = 0;
+        double x = 0;
+        double y = 0;
+        double phi = 0;
+        int numBelts = 1;
+        Station::StationType stationType = Station::StationType_CS_BXS;
+        Station::DockingType dockingType = Station::DockingType_Laser;
+        int dockingPoseId = -1;
+    };
+
     int count() const { return m_stations.size(); }
 
     Q_INVOKABLE Station* findStation(int id) const;
@@ -35,7 +48,7 @@ public:
     Q_INVOKABLE QVariant findStationAt(double x, double y) const;
 
     void load(const QByteArray& data);
-    bool isEqual(const QMap<int, Station*>& other) const;
+    bool isEqual(const QMap<int, Entry>& other) const;
     int findFirstFreeId() const;
     void addStation(Station* station);
 
@@ -48,10 +61,12 @@ private slots:
 private:
     void emitCountChanged();
     QString replaceStationsCommand() const;
-    QMap<int, Station*> parse(const QJsonDocument& document) const;
-    /// Gives `station` every field of `source`.
-    static void update(Station* station, const Station* source);
-    /// Files the station under its id and adopts it.
+    static QMap<int, Entry> parse(const QJsonDocument& document);
+    /// Gives `station` every field of the entry.
+    static void update(Station* station, const Entry& entry);
+    /// A new station with the entry's fields, set as a new station takes them.
+    static Station* create(const Entry& entry);
+    /// Files the station under its id.
     void insert(Station* station);
     void rebuildDockingIndex();
 

@@ -99,6 +99,7 @@ private slots:
     void editsThenAcceptSendTheDocument_data();
     void editsThenAcceptSendTheDocument();
     void writtenLayout();
+    void writtenGoalPoseReferences();
     void rejectRebuildsFromTheLastBroadcast();
     void identicalBytesChangeNothing();
     void sameNetworkInOtherBytesKeepsTheObjects();
@@ -276,6 +277,32 @@ void TestPathNetwork::writtenLayout()
         return lines;
     };
     QCOMPARE(normalised(written), normalised(expected));
+}
+
+void TestPathNetwork::writtenGoalPoseReferences()
+{
+    // Goal poses on both sides of cell and axis boundaries: each node names the lowest id within 0.5 m, each
+    // area its goal poses in ascending id, whatever the order of the document.
+    QVERIFY(m_fleet->deliver(Document::GoalPoses, R"({"DATA":[{"id":5,"x":1,"y":0},{"id":2,"x":1.3,"y":0},
+        {"id":8,"x":-0.1,"y":-0.1},{"id":3,"x":10,"y":10},{"id":4,"x":2.9,"y":2.9}]})"));
+    QVERIFY(m_fleet->deliver(Document::PathNetwork, R"(<root><paths><path id="1"><nodes>
+        <node><x>1.2</x><y>0</y></node><node><x>0.2</x><y>0.2</y></node><node><x>0.55</x><y>0</y></node>
+        <node><x>5</x><y>5</y></node></nodes></path></paths><areas>
+        <area><point x="10" y="9"/><point x="11" y="11"/><point x="9" y="11"/></area>
+        <area><point x="-1" y="-1"/><point x="3" y="-1"/><point x="3" y="3"/><point x="-1" y="3"/></area>
+        </areas></root>)"));
+    const int before = m_fleet->peer->editedPathNetworks().size();
+    m_layout->network->acceptChanges();
+    const QByteArray expected = R"(<root><paths><path id="1" direction="1" width="1"><nodes>
+        <node id="1" navArea="1" posid="2"><x>1.2</x><y>0</y></node>
+        <node id="2" posid="8"><x>0.2</x><y>0.2</y></node>
+        <node id="3" posid="5"><x>0.55</x><y>0</y></node>
+        <node id="4"><x>5</x><y>5</y></node></nodes></path></paths><areas>
+        <area id="0"><point x="10" y="9"/><point x="11" y="11"/><point x="9" y="11"/><pose id="3"/></area>
+        <area id="1"><point x="-1" y="-1"/><point x="3" y="-1"/><point x="3" y="3"/><point x="-1" y="3"/>
+         <pose id="2"/><pose id="4"/><pose id="5"/><pose id="8"/></area>
+        </areas></root>)";
+    QCOMPARE(tree(m_fleet->editedNetworkAfter(before)), tree(expected));
 }
 
 void TestPathNetwork::rejectRebuildsFromTheLastBroadcast()

@@ -38,6 +38,7 @@ class TestPathStatus : public LayoutTestCase
 private slots:
     void layoutReplacesTheNodes();
     void identicalLayoutRebuildsAgain();
+    void laterNodeOfAnIdReplacesTheEarlier();
     void refusedLayouts_data();
     void refusedLayouts();
     void statusUpdatesKnownNodes();
@@ -66,6 +67,16 @@ void TestPathStatus::identicalLayoutRebuildsAgain()
     m_layout->status->setLayout(twoNodes.constData(), unsigned(twoNodes.size()));
     QCOMPARE(removed.count(), 1);
     QCOMPARE(changed.count(), 2);
+}
+
+void TestPathStatus::laterNodeOfAnIdReplacesTheEarlier()
+{
+    QVERIFY(m_fleet->deliver(Document::PathLayout, R"({"DATA":[{"id":5,"x":1},{"id":3},{"id":5,"x":2}]})"));
+    QCOMPARE(describe(m_layout->status->layout()),
+             QStringLiteral("3:0,0 path 0 pose 0 sts 0 robot 0; 5:2,0 path 0 pose 0 sts 0 robot 0"));
+    QCOMPARE(m_layout->status->findChildren<PathStatusData*>().size(), 2);
+    QVERIFY(m_fleet->deliver(Document::PathLayout, R"({"DATA":[{"id":8},{"id":1}]})"));
+    QCOMPARE(m_layout->status->findChildren<PathStatusData*>().size(), 2);
 }
 
 void TestPathStatus::refusedLayouts_data()

@@ -137,6 +137,13 @@ void TestStationsContainer::removingAGoalPoseClearsTheDockingPose()
     m_layout->stations->rejectChanges();
     QCOMPARE(m_layout->stations->findStation(1)->dockingPoseId(), 7);
     QCOMPARE(m_layout->stations->findStation(2)->dockingPoseId(), 1);
+
+    // A docking goal pose written after an earlier removal counts at the next one.
+    m_layout->goalPoses->removeGoalPose(99);
+    m_layout->stations->findStation(2)->setDockingPoseId(7);
+    cleared.clear();
+    m_layout->goalPoses->removeGoalPose(7);
+    QCOMPARE(cleared, (QStringList{"1", "2", "3"}));
 }
 
 void TestStationsContainer::rejectAppliesAnEmptyDocumentInAnySpelling()
