@@ -9,16 +9,18 @@
 #include "ConsoleStartup.h"
 #include "DebugObjects.h"
 #include "GoalPoseContainer.h"
-#include "MyCom.h"
 #include "PathNetwork.h"
 #include "PathStatus.h"
 #include "StationsContainer.h"
+#include "bench_ConsoleWindow.h"
 #include "bench_ProcessMemory.h"
 #include "bench_Table.h"
 #include "tivtest_fleetserverpeer.h"
 #include "tivtest_layoutdocuments.h"
 
 #include <tiv_korvella_api2_functions.h>
+
+#include <malloc.h>
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -305,23 +307,10 @@ int main(int argc, char* argv[])
     }
 
     tivtest::FleetServerPeer peer;
-    MyCom::_impl->setServerAddress(peer.address());
-    MyCom::_impl->establishConnection();
-    if (!QTest::qWaitFor([] { return MyCom::_impl->connectionStatus() == 2; }, 10000)) {
-        fprintf(stderr, "no connection to the fleet-server peer\n");
+    std::unique_ptr<QQmlApplicationEngine> engine;
+    QQuickWindow* window = bench::showConsoleWindow(peer, engine, QSize(1280, 1000));
+    if (!window)
         return 1;
-    }
-    auto engine = ConsoleStartup::loadMainWindow();
-    auto* window = qobject_cast<QQuickWindow*>(engine->rootObjects().value(0));
-    if (!window) {
-        fprintf(stderr, "the main window did not load\n");
-        return 1;
-    }
-    window->resize(1280, 1000);
-    if (!QTest::qWaitForWindowExposed(window)) {
-        fprintf(stderr, "the window never showed\n");
-        return 1;
-    }
     // The path editor's mode, in which the network's node handles show too.
     window->setProperty("userInteractionMode", 5);
     QTest::qWait(500);
@@ -440,6 +429,10 @@ int main(int argc, char* argv[])
     table.addNote(QStringLiteral("resident memory before the large documents %1 MB, after the small ones %2 MB "
                                  "(growth %3 MB)")
                       .arg(megabytes(startKiB), megabytes(endKiB), megabytes(endKiB - startKiB)));
+    // Tells memory the process still holds from memory its allocator keeps after freeing it.
+    malloc_trim(0);
+    table.addNote(QStringLiteral("after the small documents, once the allocator has returned its free pages: %1 MB")
+                      .arg(megabytes(memory.residentKiB())));
     table.addNote(goalsMet ? QStringLiteral("all goals met") : QStringLiteral("goals SHORT"));
     table.print();
 

@@ -920,6 +920,8 @@ void tst_Console::hostileLayoutDocuments()
     tivtest::FleetServerPeer &server = *m_fleet->server();
     const int entries = 10000;
     const int paths = 12000;
+    // Tens of thousands of items on a virtual display without graphics hardware: a bound, not a speed requirement.
+    const int layoutPatienceMs = 900000;
     for (const double shift : {0.0, 0.25}) {
         QVERIFY(server.publishDocument(Document::PathNetwork, documents::network(paths, shift)));
         QVERIFY(server.publishDocument(Document::GoalPoses, documents::goalPoses(entries, shift)));
@@ -934,7 +936,7 @@ void tst_Console::hostileLayoutDocuments()
     QQuickItem *goalPoses = findItem(m_console.window, QStringLiteral("goalPoses"));
     QVERIFY(goalPoses);
     const QPointF lastPlace = documents::gridPosition(entries - 1, 0.25) * sceneScale;
-    TRY_VERIFY(!goalPoses->childItems().isEmpty() && [&] {
+    QTRY_VERIFY_WITH_TIMEOUT(!goalPoses->childItems().isEmpty() && [&] {
         int shown = 0;
         bool lastMoved = false;
         for (QQuickItem *item : goalPoses->childItems()) {
@@ -945,9 +947,11 @@ void tst_Console::hostileLayoutDocuments()
             lastMoved = lastMoved || QLineF(centre, QPointF(lastPlace.x(), -lastPlace.y())).length() < 1;
         }
         return shown == entries && lastMoved;
-    }());
-    TRY_COMPARE(itemsNamed(m_console.window->contentItem(), QStringLiteral("station")).size(), entries);
-    TRY_COMPARE(itemsNamed(m_console.window->contentItem(), QStringLiteral("pathStatusNode")).size(), entries);
+    }(), layoutPatienceMs);
+    QTRY_COMPARE_WITH_TIMEOUT(itemsNamed(m_console.window->contentItem(), QStringLiteral("station")).size(), entries,
+                              layoutPatienceMs);
+    QTRY_COMPARE_WITH_TIMEOUT(itemsNamed(m_console.window->contentItem(), QStringLiteral("pathStatusNode")).size(),
+                              entries, layoutPatienceMs);
     screenshot(QStringLiteral("14-layout-documents-at-ten-halls"));
 
     // Alive: it draws, keeps its robots and its fleet link, and an operator's accept reaches the fleet server.
@@ -968,7 +972,8 @@ void tst_Console::hostileLayoutDocuments()
     QVERIFY(server.publishDocument(Document::PathLayout, "{\"DATA\": []}"));
     m_fleet->publishAll();
     TRY_COMPARE(GoalPoseContainer::_impl->count(), m_fleet->layout().goalPoses().size());
-    TRY_COMPARE(itemsNamed(m_console.window->contentItem(), QStringLiteral("pathStatusNode")).size(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(itemsNamed(m_console.window->contentItem(), QStringLiteral("pathStatusNode")).size(), 0,
+                              layoutPatienceMs);
     TRY_COMPARE(PathNetwork::_impl->network().size(), m_fleet->layout().paths().size());
 }
 
