@@ -37,8 +37,9 @@ namespace tivtest {
 
 const std::vector<AcceptedQmlWarning> &acceptedQmlWarnings()
 {
-    static const std::vector<AcceptedQmlWarning> accepted{
-    };
+    // Each entry names the part of the line it accepts and why, as {"QML Image: ...", "the reason"}. Every
+    // warning the interface gives today is a fault to mend, so none is accepted.
+    static const std::vector<AcceptedQmlWarning> accepted{};
     return accepted;
 }
 
