@@ -32,6 +32,7 @@ Rectangle {
     property var personTrackerVis: null
     // The geometry of the newest cost map, kept until the cost map is first shown.
     property var costMapGeometry: null
+    // The timeliness badge's picture: none until the first timeliness change, nor for a value that has none.
     property string timelinessImage: ""
 
     // Off screen a robot costs the renderer nothing: it is not drawn while it and the parts around it (up to 150
@@ -48,6 +49,7 @@ Rectangle {
         return dx * dx + dy * dy <= radius * radius
     }
 
+    // Runs from 0 to 1 when the item is made: the robot fades in.
     property real fadeIn: 0
 
     width: 45
