@@ -32,17 +32,35 @@ Rectangle {
     property var personTrackerVis: null
     // The geometry of the newest cost map, kept until the cost map is first shown.
     property var costMapGeometry: null
+    // The timeliness badge's picture: none until the first timeliness change, nor for a value that has none.
     property string timelinessImage: ""
+
+    // Off screen a robot costs the renderer nothing: it is not drawn while it and the parts around it (up to 150
+    // scene pixels away) lie outside the circle that holds the map view at any rotation. Scan and camera picture
+    // reach further; a robot that shows them stays. Transparent rather than hidden, so that the item and its parts
+    // still count as shown to whoever asks.
+    readonly property bool inView: {
+        var map = mainWindow.mapItem
+        if (!map || laserScanVis || image0Vis)
+            return true
+        var dx = x * map.scaleFactor + map.xtrans - map.width / 2
+        var dy = y * map.scaleFactor + map.ytrans - map.height / 2
+        var radius = Math.sqrt(map.width * map.width + map.height * map.height) / 2 + 150 * map.scaleFactor
+        return dx * dx + dy * dy <= radius * radius
+    }
+
+    // Runs from 0 to 1 when the item is made: the robot fades in.
+    property real fadeIn: 0
 
     width: 45
     height: 45
     color: "transparent"
-    opacity: 0
+    opacity: inView ? fadeIn : 0
     // The item follows the pose that the handle edits; that pose mirrors the robot's unless it is being set.
     x: Global.m2px(initialPose.x)
     y: Global.m2py(initialPose.y)
 
-    NumberAnimation on opacity { from: 0; to: 1; duration: 100 }
+    NumberAnimation on fadeIn { from: 0; to: 1; duration: 100 }
 
     Pose { id: initialPose }
     property alias initialPose: initialPose

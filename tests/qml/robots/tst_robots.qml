@@ -195,6 +195,31 @@ Item {
             fuzzyCompare(robot.initialPose.phi, 90, 1e-6)
         }
 
+        function test_offScreenRobotIsNotDrawn_data() {
+            return [
+                { tag: "moving only", scan: false, drawnOffScreen: false },
+                { tag: "showing its scan", scan: true, drawnOffScreen: true }
+            ]
+        }
+
+        // A robot far out of the view is not drawn until the view comes to it; one whose scan may reach into the
+        // view still is.
+        function test_offScreenRobotIsNotDrawn(data) {
+            var w = window()
+            var robot = robotItem(2)
+            robot.setScanEnabled(data.scan)
+            verify(peers.publishPose(peerOf[2], 100, -100, 0))
+            tryCompare(robot, "x", 10000)
+            compare(robot.opacity, data.drawnOffScreen ? 1 : 0)
+            w.centerOnRobot(robot)
+            compare(robot.opacity, 1)
+            w.centerOnRobot(robotItem(1))
+            compare(robot.opacity, data.drawnOffScreen ? 1 : 0)
+            verify(peers.publishPose(peerOf[2], 0, 0, 0))
+            tryCompare(robot, "x", 0)
+            compare(robot.opacity, 1)
+        }
+
         function test_badgesFollowTheState() {
             verify(peers.publishDocument("LocalizationMode", "{\"localization\": \"amcl\"}"))
             verify(publishRobots([{ id: 1, extra: "\"state\": \"error\", \"timeliness\": \"InTime\"" }, { id: 2 }]))
