@@ -92,7 +92,9 @@ public:
     void publishTopic(quint32 channel, const QByteArray &header, const QByteArray &info, const QByteArray &data,
                       bool enqueued);
     /// One flush step: writes the waiting frames of the next channel once the device has written everything
-    /// given to it before; closes a connection that made no progress for Server::sendFailSocketTimeout ms.
+    /// given to it before; closes a connection that passed the cap on unsent bytes or made no progress for
+    /// Server::sendFailSocketTimeout ms. The only place where sending closes a connection: it runs from the
+    /// event loop, where no caller holds a lock.
     void topicEvent();
 
     /// For tests only, null otherwise: called in the socket's thread when publishTopic writes a frame at once,
