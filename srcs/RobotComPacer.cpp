@@ -41,6 +41,8 @@ void RobotComPacer::make(RobotCom* link)
 
 void RobotComPacer::retire(RobotCom* link)
 {
+    m_memoryToReturn = true;
+    m_turn.start();
     // A link not made yet holds no connection; it leaves the queue of links to make as it goes.
     if (!link->isMade()) {
         delete link;
@@ -50,7 +52,6 @@ void RobotComPacer::retire(RobotCom* link)
     link->setParent(nullptr);
     link->disconnect();
     m_toDelete.append(link);
-    m_turn.start();
 }
 
 void RobotComPacer::runSlice()
@@ -58,14 +59,14 @@ void RobotComPacer::runSlice()
     QElapsedTimer slice;
     slice.start();
     // Removed links first: their threads and memory go before new ones come.
-    while (!m_toDelete.isEmpty() && slice.elapsed() < sliceMs) {
+    while (!m_toDelete.isEmpty() && slice.elapsed() < sliceMs)
         delete m_toDelete.takeFirst();
-        if (m_toDelete.isEmpty()) {
+    if (m_toDelete.isEmpty() && m_memoryToReturn) {
+        m_memoryToReturn = false;
 #ifdef __GLIBC__
-            // The links' threads left their memory in the allocator's per-thread pools; hand it back.
-            malloc_trim(0);
+        // What the removed robots and their links' threads freed stays with the allocator; hand it back.
+        malloc_trim(0);
 #endif
-        }
     }
     while (!m_toMake.isEmpty() && slice.elapsed() < sliceMs) {
         if (RobotCom* link = m_toMake.takeFirst())

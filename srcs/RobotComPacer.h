@@ -30,5 +30,6 @@ private:
 
     QList<QPointer<RobotCom>> m_toMake;
     QList<RobotCom*> m_toDelete;
+    bool m_memoryToReturn = false;
     QTimer m_turn;
 };
