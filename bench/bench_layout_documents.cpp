@@ -201,18 +201,24 @@ struct Layer
     QStringList itemNames;
     std::function<QPointF(QQuickItem*)> reference;
 
+    /// An item of the layer that the map shows, or would show if the whole layer were shown.
+    bool isShown(QQuickItem* item) const
+    {
+        return itemNames.contains(item->objectName()) && (item->isVisible() || !layer->isVisible());
+    }
+
     int count() const
     {
         int count = 0;
         for (QQuickItem* item : layer->childItems())
-            count += itemNames.contains(item->objectName()) ? 1 : 0;
+            count += isShown(item) ? 1 : 0;
         return count;
     }
 
     bool hasItemAt(QPointF probe) const
     {
         for (QQuickItem* item : layer->childItems()) {
-            if (!itemNames.contains(item->objectName()))
+            if (!isShown(item))
                 continue;
             const QPointF point = reference(item);
             if (std::abs(point.x() - probe.x()) < 0.5 && std::abs(point.y() - probe.y()) < 0.5)
