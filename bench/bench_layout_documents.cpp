@@ -6,7 +6,6 @@
 // resident memory before, at the peak and after; beside it, as the baseline, the time a model of its own takes
 // for the same document in the same run. Run it under a display server: xvfb-run -a bench_layout_documents.
 
-#include "ConsoleStartup.h"
 #include "DebugObjects.h"
 #include "GoalPoseContainer.h"
 #include "PathNetwork.h"
@@ -23,8 +22,6 @@
 #include <malloc.h>
 
 #include <QElapsedTimer>
-#include <QGuiApplication>
-#include <QLoggingCategory>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -296,13 +293,7 @@ int main(int argc, char* argv[])
         return 1;
     }
     qputenv("QT_QPA_PLATFORM", "xcb");
-    auto app = std::make_unique<QGuiApplication>(argc, argv);
-    // The interface's and the model's debug lines would measure the terminal, not the map.
-    QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false\nqml=false\njs=false"));
-    ConsoleStartup::nameApplication();
-    ConsoleStartup::registerMetaTypes();
-    ConsoleStartup::createEagerObjects();
-    ConsoleStartup::registerQmlTypes();
+    auto app = bench::startConsoleApplication(argc, argv);
 
     const std::vector<Step> plan = steps();
     std::vector<double> modelMs;
