@@ -4,11 +4,11 @@
 
 #include <QByteArray>
 #include <QHash>
-#include <QVector>
 #include <QJsonDocument>
 #include <QMap>
 #include <QObject>
 #include <QVariant>
+#include <QVector>
 
 /// Every station of the hall layout by id: filled from the fleet server's documents, edited in place, accepted
 /// to or rejected against the fleet server.
