@@ -4,17 +4,14 @@
 // time from the editor's accept to the document's arrival at the peer. Run it under a real display server
 // (xvfb-run) so that the scene is drawn as on a desk.
 
-#include "ConsoleStartup.h"
-#include "MyCom.h"
 #include "PathNetwork.h"
+#include "bench_ConsoleWindow.h"
 #include "bench_Table.h"
 #include "tivtest_fleetserverpeer.h"
 
 #include <tiv_korvella_api2_functions.h>
 
 #include <QElapsedTimer>
-#include <QGuiApplication>
-#include <QLoggingCategory>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -99,29 +96,12 @@ bool waitFor(const std::function<bool()>& condition)
 
 int main(int argc, char* argv[])
 {
-    auto app = std::make_unique<QGuiApplication>(argc, argv);
-    // The interface's and the model's debug lines would measure the terminal, not the editor.
-    QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false\nqml=false\njs=false"));
-    ConsoleStartup::nameApplication();
-    ConsoleStartup::registerMetaTypes();
-    ConsoleStartup::createEagerObjects();
-    ConsoleStartup::registerQmlTypes();
-
+    auto app = bench::startConsoleApplication(argc, argv);
     tivtest::FleetServerPeer peer;
-    MyCom::_impl->setServerAddress(peer.address());
-    MyCom::_impl->establishConnection();
-    if (!waitFor([] { return MyCom::_impl->connectionStatus() == 2; })) {
-        fprintf(stderr, "no connection to the fleet-server peer\n");
+    std::unique_ptr<QQmlApplicationEngine> engine;
+    QQuickWindow* window = bench::showConsoleWindow(peer, engine, QSize(1280, 800));
+    if (!window)
         return 1;
-    }
-
-    auto engine = ConsoleStartup::loadMainWindow();
-    auto* window = qobject_cast<QQuickWindow*>(engine->rootObjects().value(0));
-    if (!window) {
-        fprintf(stderr, "the main window did not load\n");
-        return 1;
-    }
-    window->resize(1280, 800);
     QObject* mapItem = window->property("mapItem").value<QObject*>();
     mapItem->setProperty("scaleFactor", viewScale);
     mapItem->setProperty("xtrans", viewOffset);
@@ -136,10 +116,6 @@ int main(int argc, char* argv[])
         return 1;
     }
     const double buildMs = building.nsecsElapsed() / 1e6;
-    if (!QTest::qWaitForWindowExposed(window)) {
-        fprintf(stderr, "the window never showed\n");
-        return 1;
-    }
 
     // A free spot of the map for the pan, a node in the middle of the view for the drag.
     window->setProperty("userInteractionMode", normalMode);

@@ -6,7 +6,6 @@
 // resident memory before, at the peak and after; beside it, as the baseline, the time a model of its own takes
 // for the same document in the same run. Run it under a display server: xvfb-run -a bench_layout_documents.
 
-#include "ConsoleStartup.h"
 #include "DebugObjects.h"
 #include "GoalPoseContainer.h"
 #include "PathNetwork.h"
@@ -23,8 +22,6 @@
 #include <malloc.h>
 
 #include <QElapsedTimer>
-#include <QGuiApplication>
-#include <QLoggingCategory>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -201,18 +198,24 @@ struct Layer
     QStringList itemNames;
     std::function<QPointF(QQuickItem*)> reference;
 
+    /// An item of the layer that the map shows, or would show if the whole layer were shown.
+    bool isShown(QQuickItem* item) const
+    {
+        return itemNames.contains(item->objectName()) && (item->isVisible() || !layer->isVisible());
+    }
+
     int count() const
     {
         int count = 0;
         for (QQuickItem* item : layer->childItems())
-            count += itemNames.contains(item->objectName()) ? 1 : 0;
+            count += isShown(item) ? 1 : 0;
         return count;
     }
 
     bool hasItemAt(QPointF probe) const
     {
         for (QQuickItem* item : layer->childItems()) {
-            if (!itemNames.contains(item->objectName()))
+            if (!isShown(item))
                 continue;
             const QPointF point = reference(item);
             if (std::abs(point.x() - probe.x()) < 0.5 && std::abs(point.y() - probe.y()) < 0.5)
@@ -290,13 +293,7 @@ int main(int argc, char* argv[])
         return 1;
     }
     qputenv("QT_QPA_PLATFORM", "xcb");
-    auto app = std::make_unique<QGuiApplication>(argc, argv);
-    // The interface's and the model's debug lines would measure the terminal, not the map.
-    QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false\nqml=false\njs=false"));
-    ConsoleStartup::nameApplication();
-    ConsoleStartup::registerMetaTypes();
-    ConsoleStartup::createEagerObjects();
-    ConsoleStartup::registerQmlTypes();
+    auto app = bench::startConsoleApplication(argc, argv);
 
     const std::vector<Step> plan = steps();
     std::vector<double> modelMs;

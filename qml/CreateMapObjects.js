@@ -28,14 +28,15 @@ function createRobots(parent, zvalue) {
     }
 }
 
-// Goal poses and stations of a large document get their items a slice at a time from `queue`.
+// Goal poses and stations of a large document get their items a slice at a time from `queue`, made hidden for it
+// to show them in batches.
 function createPoses(parent, queue) {
     var component = readyComponent("GoalPose.qml")
     if (!component)
         return
     queue.addList("goalPoses", GoalPoses.GoalPoseContainer.goalPoses(), function(pose) {
         if (!pose.qmlObj)
-            component.createObject(parent, { goalPose: pose })
+            return component.createObject(parent, { goalPose: pose, visible: false })
     })
 }
 
@@ -45,6 +46,6 @@ function createStations(parent, queue) {
         return
     queue.addList("stations", Stations.StationsContainer.stations(), function(station) {
         if (!station.hasUIElement)
-            component.createObject(parent, { station: station })
+            return component.createObject(parent, { station: station, visible: false })
     })
 }

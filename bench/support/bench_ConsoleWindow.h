@@ -4,6 +4,8 @@
 #include "MyCom.h"
 #include "tivtest_fleetserverpeer.h"
 
+#include <QGuiApplication>
+#include <QLoggingCategory>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
 #include <QTest>
@@ -12,6 +14,19 @@
 #include <memory>
 
 namespace bench {
+
+/// The application with the console's singletons and QML types, as main makes them, and without the interface's
+/// and the model's debug lines, which would measure the terminal instead of the console.
+inline std::unique_ptr<QGuiApplication> startConsoleApplication(int& argc, char** argv)
+{
+    auto app = std::make_unique<QGuiApplication>(argc, argv);
+    QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false\nqml=false\njs=false"));
+    ConsoleStartup::nameApplication();
+    ConsoleStartup::registerMetaTypes();
+    ConsoleStartup::createEagerObjects();
+    ConsoleStartup::registerQmlTypes();
+    return app;
+}
 
 /// The console connected to a fleet-server test peer, with its main window shown at `size`; null, with a line on
 /// standard error, when the connection or the window fails. Header-only: only the benchmarks that link the
