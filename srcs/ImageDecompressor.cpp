@@ -2,17 +2,30 @@
 
 #include "ImageDecompressorTask.h"
 
+#include <QCoreApplication>
 #include <QThread>
 #include <QThreadPool>
 
 namespace {
 
+void waitForDecodingPool();
+
 struct DecodingPool : QThreadPool
 {
-    DecodingPool() { setMaxThreadCount(qBound(1, QThread::idealThreadCount() / 2, 4)); }
+    DecodingPool()
+    {
+        setMaxThreadCount(qBound(1, QThread::idealThreadCount() / 2, 4));
+        // Like the global pool's, its threads end with the application object instead of outliving it.
+        qAddPostRoutine(waitForDecodingPool);
+    }
 };
 
 Q_GLOBAL_STATIC(DecodingPool, decodingPool)
+
+void waitForDecodingPool()
+{
+    decodingPool()->waitForDone();
+}
 
 } // namespace
 

@@ -875,7 +875,10 @@ void tst_Console::hostileDocuments()
     m_fleet->publishOversizedImagesAndHostileLogNames();
     TRY_COMPARE(MyPlant4::_impl->mapList().toStringList(), QStringList{QStringLiteral("Huge")});
     QVERIFY(!MyPlant4::_impl->mapPreviews().contains(QStringLiteral("Huge")));
-    QVERIFY(MapProvider::_impl->requestImage(QStringLiteral("preview-Huge"), nullptr, QSize()).isNull());
+    // Nothing to show is served as one transparent pixel.
+    const QImage hugePreview = MapProvider::_impl->requestImage(QStringLiteral("preview-Huge"), nullptr, QSize());
+    QCOMPARE(hugePreview.size(), QSize(1, 1));
+    QCOMPARE(qAlpha(hugePreview.pixel(0, 0)), 0);
     QCOMPARE(robot->image0().size(), cameraSize);
     const QImage localisationMap = MapProvider::_impl->requestImage(QStringLiteral("localisationMap"), nullptr, QSize());
     QVERIFY(localisationMap.width() <= 8192 && localisationMap.height() <= 8192);
