@@ -15,17 +15,17 @@ function readyComponent(file) {
     return null
 }
 
-function createRobots(parent, zvalue) {
+// A large robot table gets its items a slice at a time from `queue`; `made` is told of each item made.
+function createRobots(parent, zvalue, queue, made) {
     var component = readyComponent("Robot.qml")
     if (!component)
         return
-    var robots = Robots.RobotContainer.robots()
-    for (var i = 0; i < robots.length; ++i) {
-        if (!robots[i].hasUIElement) {
-            console.log("creating robot " + robots[i].id)
-            component.createObject(parent, { robotData: robots[i], z: zvalue })
+    queue.addList("robots", Robots.RobotContainer.robots(), function(robot) {
+        if (!robot.hasUIElement) {
+            console.log("creating robot " + robot.id)
+            made(component.createObject(parent, { robotData: robot, z: zvalue }))
         }
-    }
+    })
 }
 
 // Goal poses and stations of a large document get their items a slice at a time from `queue`, made hidden for it

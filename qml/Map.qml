@@ -60,6 +60,16 @@ Item {
         return null
     }
 
+    // While the fleet maps, the mapping robot becomes the current one as soon as its item is made, which for a
+    // large table may be some frames after the table came.
+    function followSlamRobot(item) {
+        if (item && MyPlant4.localizationMode === MyPlant4.LocalizationMode_Slam
+                && mainWindow.currentRobotItem === null && item.id() === MyPlant4.slamRobotId) {
+            mainWindow.currentRobotItem = item
+            centerOnItem(item)
+        }
+    }
+
     // The click rule of the path-network editor, at a point of the map view.
     function checkForPathNode(x, y) {
         if (mainWindow.userInteractionMode !== Global.editPathNetworkMode)
@@ -124,13 +134,7 @@ Item {
 
     Connections {
         target: RobotContainer
-        function onCountChanged() {
-            CreateMapObjects.createRobots(content, 200)
-            if (MyPlant4.localizationMode === MyPlant4.LocalizationMode_Slam && mainWindow.currentRobotItem === null) {
-                mainWindow.currentRobotItem = robotFromId(MyPlant4.slamRobotId)
-                centerOnItem(mainWindow.currentRobotItem)
-            }
-        }
+        function onCountChanged() { CreateMapObjects.createRobots(content, 200, itemQueue, followSlamRobot) }
     }
 
     Connections {
@@ -325,7 +329,7 @@ Item {
         }
 
         Component.onCompleted: {
-            CreateMapObjects.createRobots(content, 200)
+            CreateMapObjects.createRobots(content, 200, itemQueue, followSlamRobot)
             CreateMapObjects.createPoses(posesVis, itemQueue)
             CreateMapObjects.createStations(stationsVis, itemQueue)
         }

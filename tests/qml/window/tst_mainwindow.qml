@@ -153,6 +153,47 @@ WindowTestCase {
         tryCompare(RobotContainer, "count", 0, 10000)
     }
 
+    function robotItems() {
+        var scene = item("mapScene")
+        var found = []
+        for (var i = 0; i < scene.children.length; ++i) {
+            if (scene.children[i].objectName === "robot")
+                found.push(scene.children[i])
+        }
+        return found
+    }
+
+    // A large robot table gets its items over several frames, not in the turn that announces it; in the end
+    // every robot has exactly one.
+    function test_largeRobotTableIsShownOverSeveralFrames() {
+        var entries = []
+        for (var id = 1; id <= 300; ++id)
+            entries.push({ id: id, ipaddress: fleetServer.refusingAddress })
+        // The map takes the table in the same signal, before this case does.
+        var atAnnouncement = -1
+        var seen = function() {
+            if (RobotContainer.count === 300)
+                atAnnouncement = robotItems().length
+        }
+        RobotContainer.countChanged.connect(seen)
+        verify(fleetServer.publishDocument("RobotTable", JSON.stringify({ DATA: entries })))
+        // The count is announced a turn after it is taken.
+        tryVerify(function() { return atAnnouncement !== -1 }, 10000)
+        RobotContainer.countChanged.disconnect(seen)
+        verify(atAnnouncement > 0 && atAnnouncement < 300, "items at the announcement: " + atAnnouncement)
+
+        tryVerify(function() { return robotItems().length === 300 }, 60000)
+        var ids = {}
+        var items = robotItems()
+        for (var i = 0; i < items.length; ++i)
+            ids[items[i].id()] = true
+        compare(Object.keys(ids).length, 300)
+
+        verify(fleetServer.publishDocument("RobotTable", "{\"DATA\": []}"))
+        tryCompare(RobotContainer, "count", 0, 10000)
+        tryVerify(function() { return robotItems().length === 0 }, 10000)
+    }
+
     function test_lostConnectionReturnsToNormalMode() {
         window.userInteractionMode = Global.editNavMapMode
         fleetServer.dropClients()
