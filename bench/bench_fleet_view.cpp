@@ -4,11 +4,10 @@
 // time, the main thread's CPU time per second and the items in the window's scene for both runs, and their ratio
 // (goal: at least 0.8).
 
+#include "bench_ConsoleWindow.h"
 #include "bench_SceneItems.h"
 #include "bench_Table.h"
 
-#include "ConsoleStartup.h"
-#include "MyCom.h"
 #include "MyPlant4.h"
 #include "Robot.h"
 #include "RobotContainer.h"
@@ -161,35 +160,14 @@ int main(int argc, char **argv)
         return QProcess::execute(QStringLiteral("xvfb-run"), arguments);
     }
     qputenv("QT_QPA_PLATFORM", "xcb");
-    qputenv("QT_LOGGING_RULES", "*.debug=false;qml=false");
-
-    auto app = std::make_unique<QGuiApplication>(argc, argv);
     QStandardPaths::setTestModeEnabled(true);
-    ConsoleStartup::nameApplication();
-    ConsoleStartup::registerMetaTypes();
-    ConsoleStartup::createEagerObjects();
-    ConsoleStartup::registerQmlTypes();
+    auto app = bench::startConsoleApplication(argc, argv);
 
     auto fleet = std::make_unique<tivtest::FleetServerPeer>();
-    MyCom::_impl->setServerAddress(fleet->address());
-    MyCom::_impl->establishConnection();
-    if (!QTest::qWaitFor([] { return MyCom::_impl->connectionStatus() == 2; }, 10000)) {
-        qWarning("bench_fleet_view: the fleet peer did not connect");
+    std::unique_ptr<QQmlApplicationEngine> engine;
+    QQuickWindow *window = bench::showConsoleWindow(*fleet, engine, QSize(1280, 1000));
+    if (!window)
         return 1;
-    }
-
-    auto engine = ConsoleStartup::loadMainWindow();
-    auto *window = engine->rootObjects().isEmpty() ? nullptr
-                                                   : qobject_cast<QQuickWindow *>(engine->rootObjects().first());
-    if (!window) {
-        qWarning("bench_fleet_view: no window");
-        return 1;
-    }
-    window->resize(1280, 1000);
-    if (!QTest::qWaitForWindowExposed(window)) {
-        qWarning("bench_fleet_view: the window was never shown");
-        return 1;
-    }
     QCoreApplication::processEvents();
 
     const Run empty = measureFrames(*window, runMs);

@@ -8,11 +8,10 @@
 // Goals: stall at most 0.25 s for the 4096 maps, the cost maps and the robot table, at most 1 s for the 8192 map;
 // memory held after the 8192 map at most 1.5x the decoded image; after the one-robot table within 100 MB of before.
 
+#include "bench_ConsoleWindow.h"
 #include "bench_ProcessMemory.h"
 #include "bench_Table.h"
 
-#include "ConsoleStartup.h"
-#include "MyCom.h"
 #include "Robot.h"
 #include "RobotContainer.h"
 
@@ -306,33 +305,15 @@ QString mib(double value)
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "xcb");
-    qputenv("QT_LOGGING_RULES", "*.debug=false;qml=false");
-
-    auto app = std::make_unique<QGuiApplication>(argc, argv);
     QStandardPaths::setTestModeEnabled(true);
-    ConsoleStartup::nameApplication();
-    ConsoleStartup::registerMetaTypes();
-    ConsoleStartup::createEagerObjects();
-    ConsoleStartup::registerQmlTypes();
+    auto app = bench::startConsoleApplication(argc, argv);
 
     auto fleet = std::make_unique<tivtest::FleetServerPeer>();
-    MyCom::_impl->setServerAddress(fleet->address());
-    MyCom::_impl->establishConnection();
-    if (!QTest::qWaitFor([] { return MyCom::_impl->connectionStatus() == 2; }, 10000)) {
-        qWarning("bench_robot_images: the fleet peer did not connect");
-        return 1;
-    }
-    auto engine = ConsoleStartup::loadMainWindow();
-    auto *window = engine->rootObjects().isEmpty() ? nullptr
-                                                   : qobject_cast<QQuickWindow *>(engine->rootObjects().first());
+    std::unique_ptr<QQmlApplicationEngine> engine;
+    QQuickWindow *window = bench::showConsoleWindow(*fleet, engine, QSize(1280, 1000));
     auto *mapImage = window ? window->findChild<QQuickItem *>(QStringLiteral("mapImage")) : nullptr;
     if (!window || !mapImage) {
         qWarning("bench_robot_images: no window or no map image");
-        return 1;
-    }
-    window->resize(1280, 1000);
-    if (!QTest::qWaitForWindowExposed(window)) {
-        qWarning("bench_robot_images: the window was never shown");
         return 1;
     }
 
