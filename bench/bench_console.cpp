@@ -12,6 +12,7 @@
 #include "bench_ProcessMemory.h"
 #include "bench_SceneItems.h"
 #include "bench_Table.h"
+#include "bench_ThreadCpu.h"
 
 #include <tiv_korvella_api2_functions.h>
 
@@ -26,7 +27,6 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <ctime>
 #include <memory>
 #include <vector>
 
@@ -43,13 +43,6 @@ const char phaseArgument[] = "--phase";
 const char outOfViewArgument[] = "out-of-view";
 // Where the map view's scene is moved for the out-of-view run: far beyond any robot of the hall.
 const int outOfViewTranslation = -1000000;
-
-double threadCpuSeconds()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
-}
 
 // Runs the event loop for `ms` milliseconds, or until `done` holds (checked whenever events were processed).
 template<typename Done>
@@ -125,12 +118,12 @@ int runPhase(int argc, char **argv, int robots, bool outOfView)
                      Qt::DirectConnection);
     bench::ProcessMemory memory;
     clock.start();
-    const double cpuStart = threadCpuSeconds();
+    const double cpuStart = bench::threadCpuSeconds();
     window->update();
     runFor(earlySecond * 1000);
     const qint64 residentEarly = memory.residentKiB();
     runFor((measuredSeconds - earlySecond) * 1000);
-    const double cpu = threadCpuSeconds() - cpuStart;
+    const double cpu = bench::threadCpuSeconds() - cpuStart;
     const double elapsed = clock.nsecsElapsed() / 1e9;
     const qint64 residentLate = memory.residentKiB();
     QObject::disconnect(window, &QQuickWindow::frameSwapped, window, nullptr);

@@ -7,6 +7,7 @@
 #include "bench_ConsoleWindow.h"
 #include "bench_SceneItems.h"
 #include "bench_Table.h"
+#include "bench_ThreadCpu.h"
 
 #include "MyPlant4.h"
 #include "Robot.h"
@@ -29,7 +30,6 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
-#include <ctime>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -39,13 +39,6 @@ namespace {
 constexpr int robotCount = 100;
 constexpr int runMs = 10000;
 constexpr int reportPeriodMs = 100;
-
-double threadCpuSeconds()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
-}
 
 struct Run
 {
@@ -67,13 +60,13 @@ Run measureFrames(QQuickWindow &window, int durationMs)
         last = now;
         window.update();
     });
-    const double cpuAtStart = threadCpuSeconds();
+    const double cpuAtStart = bench::threadCpuSeconds();
     clock.start();
     window.update();
     while (clock.elapsed() < durationMs)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     const double seconds = double(clock.nsecsElapsed()) / 1e9;
-    const double cpu = threadCpuSeconds() - cpuAtStart;
+    const double cpu = bench::threadCpuSeconds() - cpuAtStart;
     QObject::disconnect(connection);
 
     Run run;

@@ -11,6 +11,7 @@
 #include "bench_ConsoleWindow.h"
 #include "bench_ProcessMemory.h"
 #include "bench_Table.h"
+#include "bench_ThreadCpu.h"
 
 #include "Robot.h"
 #include "RobotContainer.h"
@@ -40,7 +41,6 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <ctime>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -58,13 +58,6 @@ constexpr int costMapSide = 400;
 constexpr int largeTable = 1000;
 constexpr int settleMs = 3000;
 constexpr double MiB = 1024.0 * 1024.0;
-
-double threadCpuSeconds()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
-}
 
 struct Figures
 {
@@ -110,7 +103,7 @@ public:
             m_figures.loopStallMs = std::max(m_figures.loopStallMs, double(now - m_lastTurn) / 1e6);
             m_lastTurn = now;
         });
-        m_cpuAtStart = threadCpuSeconds();
+        m_cpuAtStart = bench::threadCpuSeconds();
         m_clock.start();
         m_timer.start();
         window.update();
@@ -140,7 +133,7 @@ public:
     {
         m_timer.stop();
         QObject::disconnect(m_frames);
-        m_figures.busyShare = (threadCpuSeconds() - m_cpuAtStart) / (double(m_clock.nsecsElapsed()) / 1e9);
+        m_figures.busyShare = (bench::threadCpuSeconds() - m_cpuAtStart) / (double(m_clock.nsecsElapsed()) / 1e9);
         m_figures.peakMiB = double(m_memory.peakKiB()) / 1024.0;
         m_figures.afterMiB = double(m_memory.residentKiB()) / 1024.0;
         m_figures.threads = threadCount();
