@@ -159,10 +159,14 @@ void tst_FaultsUnreadAnswers::deafCallerIsClosedAndMemoryReturns_data()
     QTest::addColumn<int>("firstSize");
     QTest::addColumn<int>("size");
     QTest::addColumn<int>("pauseMs");
-    // More than the kernel takes, less than the cap: only the send time-out can end it.
-    QTest::newRow("one large answer, then small ones") << int(16 * MiB) << 16 << 20;
-    // 64 KiB answers as fast as the server makes them.
-    QTest::newRow("a flood of answers") << 64 * 1024 << 64 * 1024 << 0;
+    QTest::addColumn<qint64>("heldBound");
+    // More than the kernel takes, less than the cap: only the send time-out can end it. The answer is one block
+    // of its own, given back whole, so anything close to its size still held means it was not freed.
+    QTest::newRow("one large answer, then small ones") << int(16 * MiB) << 16 << 20 << 16 * MiB;
+    // 64 KiB answers as fast as the server makes them. Answers held would be the whole cap; a busy machine's
+    // allocator keeps some of the many small freed blocks in its thread arenas, so the bound is half the cap.
+    QTest::newRow("a flood of answers") << 64 * 1024 << 64 * 1024 << 0
+                                        << tiv::rpc::Socket::defaultMaxUnsentBytes / 2;
 }
 
 void tst_FaultsUnreadAnswers::deafCallerIsClosedAndMemoryReturns()
@@ -170,6 +174,7 @@ void tst_FaultsUnreadAnswers::deafCallerIsClosedAndMemoryReturns()
     QFETCH(int, firstSize);
     QFETCH(int, size);
     QFETCH(int, pauseMs);
+    QFETCH(qint64, heldBound);
     ServerProcess server;
     QVERIFY(server.start());
     auto monitor = newClient(Transport::Tcp, server.port(), QStringLiteral("monitor"));
@@ -188,7 +193,7 @@ void tst_FaultsUnreadAnswers::deafCallerIsClosedAndMemoryReturns()
     monitor->setMsTimeout(waitMs);
     QVERIFY(echoes(*monitor, QByteArray(64 * 1024, 'm')));
     // The answers that waited are gone with their connection.
-    QTRY_VERIFY2_WITH_TIMEOUT(tivtest::processMemory(pid, "VmRSS") < before + 16 * MiB,
+    QTRY_VERIFY2_WITH_TIMEOUT(tivtest::processMemory(pid, "VmRSS") < before + heldBound,
                               qPrintable(QStringLiteral("%1 MiB above the level before")
                                              .arg((tivtest::processMemory(pid, "VmRSS") - before) / MiB)),
                               waitMs);
