@@ -990,10 +990,15 @@ void tst_Console::quitWhileRobotsStreamLeavesNoThread()
     QSignalSpy finished(&child, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished));
     child.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(quitChildArgument)});
     QVERIFY(child.waitForStarted());
-    QVERIFY(finished.count() == 1 || finished.wait(240000));
+    // Well inside the test function's own time-out, so that a console that does not quit is reported with what
+    // it printed instead of ending the whole test program.
+    const bool ended = finished.count() == 1 || finished.wait(200000);
+    if (!ended)
+        child.kill();
     const QString output = QString::fromLocal8Bit(child.readAll());
     // A failure message holds about a thousand characters: the child's last lines, or the line that counts.
     const QString tail = output.right(800);
+    QVERIFY2(ended, qPrintable(QStringLiteral("the console has not quit; it printed: ") + tail));
     QVERIFY2(output.contains(QStringLiteral("streaming robots: 3")), qPrintable(tail));
     QVERIFY2(child.exitStatus() == QProcess::NormalExit, qPrintable(tail));
     const int counted = output.indexOf(QStringLiteral("threads after quit: "));
