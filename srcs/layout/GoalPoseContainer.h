@@ -63,6 +63,7 @@ private:
     /// The grid of the goal poses' positions now, made again after any goal pose moved, came or went.
     const PointGrid& grid() const;
 
+    // Through a pointer, so that the kind and its steps stand in the source file alone.
     std::unique_ptr<LayoutObjectSet<Kind>> m_goalPoses;
     // Position look-ups come in bursts over an unchanged set (a written document asks once per path node).
     mutable PointGrid m_grid;

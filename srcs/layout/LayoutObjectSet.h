@@ -43,7 +43,7 @@ struct LayoutKind
 ///   other fields, as a document gives them);
 /// - `static constexpr LayoutNames names`;
 /// - `static void read(const QJsonObject& element, Entry& entry)`: the fields beyond id and pose;
-/// - `static bool matches(const Object& object, const Entry& entry)`: the same check for those fields;
+/// - `static bool matches(const Object& object, const Entry& entry)`: whether the object holds those fields;
 /// - `static void update(Object& object, const Entry& entry)` and `static Object* create(const Entry& entry)`;
 /// - `static void addFromDocument(Container&, Object*)`: files a document's new object as the container adds one;
 /// - `static QString commandLine(const Object& object)`: the object's part of the accept command;
