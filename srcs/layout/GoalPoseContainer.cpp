@@ -1,12 +1,10 @@
 #include "GoalPoseContainer.h"
 
-#include "MyPlant4.h"
+#include "LayoutObjectSet.h"
 #include "PeerJson.h"
 #include "Utils.h"
 
 #include <QDebug>
-#include <QJsonDocument>
-#include <QJsonParseError>
 
 GoalPoseContainer* GoalPoseContainer::_impl = nullptr;
 
@@ -35,8 +33,59 @@ QString wordOfType(GoalPose::GoalPoseType type)
 
 } // namespace
 
+struct GoalPoseContainer::Kind : LayoutKind<GoalPoseContainer, GoalPose, GoalPoseContainer::Entry>
+{
+    static constexpr LayoutNames names{"GoalPoseContainer", "smartlocations", "ReplacePositions"};
+
+    static void read(const QJsonObject& element, Entry& entry)
+    {
+        entry.type = typeFromWord(PeerJson::text(element, QStringLiteral("type")));
+    }
+
+    static bool matches(const GoalPose& goalPose, const Entry& entry) { return goalPose.type() == entry.type; }
+
+    static void update(GoalPose& goalPose, const Entry& entry)
+    {
+        goalPose.pose()->setPose(entry.x, entry.y, entry.phi);
+        goalPose.setType(entry.type);
+    }
+
+    static GoalPose* create(const Entry& entry)
+    {
+        auto* goalPose = new GoalPose(entry.id);
+        update(*goalPose, entry);
+        return goalPose;
+    }
+
+    static void addFromDocument(GoalPoseContainer& container, GoalPose* goalPose) { container.addGoalPose(goalPose); }
+
+    static QString commandLine(const GoalPose& goalPose)
+    {
+        const Pose* pose = goalPose.pose();
+        return QString::asprintf("Position %d %g %g %g ", goalPose.id(), pose->x(), pose->y(), pose->phi())
+            + wordOfType(goalPose.type());
+    }
+
+    /// Follows the goal pose's position, also the single coordinates that the interface writes without a pose
+    /// change.
+    static void inserted(GoalPoseContainer& container, GoalPose* goalPose)
+    {
+        container.m_gridStale = true;
+        const auto moved = [&container] { container.m_gridStale = true; };
+        QObject::connect(goalPose->pose(), &Pose::xChanged, &container, moved);
+        QObject::connect(goalPose->pose(), &Pose::yChanged, &container, moved);
+    }
+
+    static void removed(GoalPoseContainer& container, int id)
+    {
+        container.m_gridStale = true;
+        emit container.poseRemoved(id);
+    }
+};
+
 GoalPoseContainer::GoalPoseContainer(QObject* parent)
     : QObject(parent)
+    , m_goalPoses(std::make_unique<LayoutObjectSet<Kind>>(*this))
 {
     if (!_impl)
         _impl = this;
@@ -45,74 +94,53 @@ GoalPoseContainer::GoalPoseContainer(QObject* parent)
 GoalPoseContainer::~GoalPoseContainer()
 {
     qDebug() << "GoalPoseContainer::~GoalPoseContainer()";
-    const QMap<int, GoalPose*> goalPoses = m_goalPoses;
-    m_goalPoses.clear();
-    qDeleteAll(goalPoses);
+    // While the container is whole and still the process-wide instance, for what hears of them going.
+    m_goalPoses->deleteAll();
     if (_impl == this)
         _impl = nullptr;
 }
 
+int GoalPoseContainer::count() const
+{
+    return m_goalPoses->count();
+}
+
 GoalPose* GoalPoseContainer::findGoalPose(int id) const
 {
-    return m_goalPoses.value(id, nullptr);
+    return m_goalPoses->find(id);
 }
 
 QVariantList GoalPoseContainer::goalPoses() const
 {
-    QVariantList list;
-    for (GoalPose* goalPose : m_goalPoses)
-        list << QVariant::fromValue(goalPose);
-    return list;
+    return m_goalPoses->variants();
 }
 
 void GoalPoseContainer::removeGoalPose(int id)
 {
-    delete m_goalPoses.take(id);
-    m_gridStale = true;
-    emit poseRemoved(id);
-    emitCountChanged();
+    m_goalPoses->remove(id);
 }
 
 void GoalPoseContainer::addNewGoalPose(double x, double y)
 {
     auto* goalPose = new GoalPose(findFirstFreeId());
     goalPose->setPose(x, y, 0);
-    insert(goalPose);
-    emitCountChanged();
+    addGoalPose(goalPose);
 }
 
 void GoalPoseContainer::rejectChanges()
 {
-    m_reapplyDocument = true;
-    load(QByteArray(m_document));
-}
-
-QString GoalPoseContainer::replacePositionsCommand() const
-{
-    QStringList lines{QStringLiteral("ReplacePositions")};
-    for (const GoalPose* goalPose : m_goalPoses) {
-        const Pose* pose = goalPose->pose();
-        lines << QString::asprintf("Position %d %g %g %g ", goalPose->id(), pose->x(), pose->y(), pose->phi())
-                     + wordOfType(goalPose->type());
-    }
-    qDebug() << lines;
-    return lines.join(QLatin1Char(' '));
+    m_goalPoses->reject();
 }
 
 void GoalPoseContainer::acceptChanges()
 {
-    const QByteArray command = replacePositionsCommand().toLatin1();
-    if (!MyPlant4::_impl) {
-        qDebug() << "GoalPoseContainer::acceptChanges no fleet link, nothing sent";
-        return;
-    }
-    MyPlant4::_impl->sendMessage(command.constData());
+    m_goalPoses->accept();
 }
 
 const PointGrid& GoalPoseContainer::grid() const
 {
     if (m_gridStale) {
-        m_gridGoalPoses = m_goalPoses.values().toVector();
+        m_gridGoalPoses = m_goalPoses->objects().values().toVector();
         QVector<QPointF> positions;
         positions.reserve(m_gridGoalPoses.size());
         for (const GoalPose* goalPose : qAsConst(m_gridGoalPoses))
@@ -146,114 +174,22 @@ QList<GoalPose*> GoalPoseContainer::goalPosesInside(const QPolygonF& polygon) co
     return inside;
 }
 
-QMap<int, GoalPoseContainer::Entry> GoalPoseContainer::parse(const QJsonDocument& document)
-{
-    // Plain values, not goal-pose objects: a document of thousands of goal poses that mostly stay would
-    // otherwise make and delete as many objects each time it arrives.
-    QMap<int, Entry> parsed;
-    for (const QJsonObject& element :
-         PeerJson::records(document.object(), QStringLiteral("DATA"), "GoalPoseContainer::load")) {
-        Entry entry;
-        entry.id = PeerJson::integer(element, QStringLiteral("id"));
-        entry.x = Pose::asStoredFromZero(PeerJson::number(element, QStringLiteral("x")));
-        entry.y = Pose::asStoredFromZero(PeerJson::number(element, QStringLiteral("y")));
-        entry.phi = Pose::asStoredFromZero(PeerJson::number(element, QStringLiteral("phi")));
-        entry.type = typeFromWord(PeerJson::text(element, QStringLiteral("type")));
-        parsed.insert(entry.id, entry);
-    }
-    return parsed;
-}
-
 void GoalPoseContainer::load(const QByteArray& data)
 {
-    if (!m_reapplyDocument && data == m_document) {
-        qDebug() << "GoalPoseContainer::load - Received identical smartlocations data - current data size:"
-                 << m_document.size() << "  new data size:" << data.size();
-        return;
-    }
-    m_reapplyDocument = false;
-    m_document = data;
-
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(data, &error);
-    if (error.error != QJsonParseError::NoError) {
-        qDebug() << error.errorString();
-        return;
-    }
-    const QMap<int, Entry> parsed = parse(document);
-    if (isEqual(parsed)) {
-        qDebug() << "GoalPoseContainer::load - poses are identical to current poses";
-        return;
-    }
-
-    const int countBefore = count();
-    m_applyingDocument = true;
-    QList<int> removedIds;
-    for (GoalPose* goalPose : qAsConst(m_goalPoses)) {
-        const auto entry = parsed.constFind(goalPose->id());
-        if (entry == parsed.cend()) {
-            removedIds << goalPose->id();
-            continue;
-        }
-        goalPose->pose()->setPose(entry->x, entry->y, entry->phi);
-        goalPose->setType(entry->type);
-    }
-    for (const Entry& entry : parsed) {
-        if (m_goalPoses.contains(entry.id))
-            continue;
-        auto* goalPose = new GoalPose(entry.id);
-        goalPose->setPose(entry.x, entry.y, entry.phi);
-        goalPose->setType(entry.type);
-        addGoalPose(goalPose);
-    }
-    for (int id : qAsConst(removedIds))
-        removeGoalPose(id);
-    m_applyingDocument = false;
-    if (!removedIds.isEmpty() || count() != countBefore)
-        emit countChanged(count());
+    m_goalPoses->load(data);
 }
 
 bool GoalPoseContainer::isEqual(const QMap<int, Entry>& other) const
 {
-    if (other.size() != m_goalPoses.size())
-        return false;
-    auto theirs = other.cbegin();
-    for (auto mine = m_goalPoses.cbegin(); mine != m_goalPoses.cend(); ++mine, ++theirs) {
-        const Pose* a = mine.value()->pose();
-        const Entry& b = theirs.value();
-        if (mine.key() != theirs.key() || Pose::differs(a->x(), b.x) || Pose::differs(a->y(), b.y)
-            || Pose::differs(a->phi(), b.phi) || mine.value()->type() != b.type)
-            return false;
-    }
-    return true;
+    return m_goalPoses->isEqual(other);
 }
 
 int GoalPoseContainer::findFirstFreeId() const
 {
-    int id = 1;
-    while (m_goalPoses.contains(id))
-        ++id;
-    return id;
+    return m_goalPoses->findFirstFreeId();
 }
 
 void GoalPoseContainer::addGoalPose(GoalPose* goalPose)
 {
-    insert(goalPose);
-    emitCountChanged();
-}
-
-void GoalPoseContainer::insert(GoalPose* goalPose)
-{
-    m_goalPoses.insert(goalPose->id(), goalPose);
-    m_gridStale = true;
-    // Also the single coordinates that the interface writes without a pose change.
-    const auto moved = [this] { m_gridStale = true; };
-    connect(goalPose->pose(), &Pose::xChanged, this, moved);
-    connect(goalPose->pose(), &Pose::yChanged, this, moved);
-}
-
-void GoalPoseContainer::emitCountChanged()
-{
-    if (!m_applyingDocument)
-        emit countChanged(count());
+    m_goalPoses->add(goalPose);
 }

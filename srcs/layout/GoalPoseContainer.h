@@ -1,14 +1,19 @@
 #pragma once
 
 #include "GoalPose.h"
+#include "LayoutEntry.h"
 #include "PointGrid.h"
 
 #include <QByteArray>
-#include <QJsonDocument>
 #include <QMap>
 #include <QObject>
 #include <QPolygonF>
 #include <QVariant>
+
+#include <memory>
+
+template <typename Kind>
+class LayoutObjectSet;
 
 /// Every goal pose of the hall layout by id: filled from the fleet server's documents, edited in place,
 /// accepted to or rejected against the fleet server.
@@ -24,16 +29,12 @@ public:
     static GoalPoseContainer* _impl;
 
     /// One goal pose as a document gives it.
-    struct Entry
+    struct Entry : LayoutEntry
     {
-        int id = 0;
-        double x = 0;
-        double y = 0;
-        double phi = 0;
         GoalPose::GoalPoseType type = GoalPose::GoalPoseType_Normal;
     };
 
-    int count() const { return m_goalPoses.size(); }
+    int count() const;
 
     Q_INVOKABLE GoalPose* findGoalPose(int id) const;
     Q_INVOKABLE QVariantList goalPoses() const;
@@ -56,21 +57,14 @@ signals:
     void poseRemoved(int id);
 
 private:
-    /// Files the goal pose under its id and follows its position.
-    void insert(GoalPose* goalPose);
+    /// What is particular to goal poses in the shared document handling.
+    struct Kind;
+
     /// The grid of the goal poses' positions now, made again after any goal pose moved, came or went.
     const PointGrid& grid() const;
-    void emitCountChanged();
-    QString replacePositionsCommand() const;
-    static QMap<int, Entry> parse(const QJsonDocument& document);
 
-    QMap<int, GoalPose*> m_goalPoses;
-    QByteArray m_document;
-    // While a document is applied its additions and removals raise one count change at the end, not one each:
-    // the map walks the whole container on every count change.
-    bool m_applyingDocument = false;
-    // Set by a reject so that the next load applies the remembered document even though its bytes are known.
-    bool m_reapplyDocument = false;
+    // Through a pointer, so that the kind and its steps stand in the source file alone.
+    std::unique_ptr<LayoutObjectSet<Kind>> m_goalPoses;
     // Position look-ups come in bursts over an unchanged set (a written document asks once per path node).
     mutable PointGrid m_grid;
     mutable QVector<GoalPose*> m_gridGoalPoses;
