@@ -380,11 +380,12 @@ void TestPathNetwork::sameNetworkInOtherBytesKeepsTheObjects()
 void TestPathNetwork::broadcastDifferingOnlyInPathTypesIsApplied()
 {
     deliverStart();
-    QSignalSpy changed(m_layout->network.get(), &PathNetwork::networkChanged);
+    // The path tells its own change; the network's set of paths stays.
+    QSignalSpy changed(path(*m_layout->network, 9), &Path::pathTypeChanged);
     QByteArray retyped = broadcast;
     retyped.replace("direction=\"2\"", "direction=\"3\"");
     QVERIFY(m_fleet->deliver(Document::PathNetwork, retyped));
-    QVERIFY(changed.count() >= 1);
+    QCOMPARE(changed.count(), 1);
     QCOMPARE(path(*m_layout->network, 9)->pathType(), Path::PathType_OneWayExpress);
 }
 
