@@ -1,6 +1,7 @@
 #include "NavArea.h"
 
 #include "GoalPoseContainer.h"
+#include "PathNetworkDocument.h"
 #include "PathNode.h"
 
 #include <QDebug>
@@ -65,19 +66,11 @@ void NavArea::removePoint(NavAreaPoint* p)
     emit countChanged();
 }
 
-NavArea* NavArea::load(const QDomElement& element)
+NavArea* NavArea::fromRecord(const NavAreaRecord& record)
 {
-    if (element.isNull() || element.tagName() != QLatin1String("area"))
-        return nullptr;
     auto* area = new NavArea;
-    for (QDomElement point = element.firstChildElement(QStringLiteral("point")); !point.isNull();
-         point = point.nextSiblingElement(QStringLiteral("point")))
-        area->addPoint(QPointF(point.attribute(QStringLiteral("x")).toDouble(),
-                               point.attribute(QStringLiteral("y")).toDouble()));
-    if (area->count() < 3) {
-        delete area;
-        return nullptr;
-    }
+    for (const QPointF& point : record.points)
+        area->addPoint(point);
     return area;
 }
 
@@ -112,21 +105,13 @@ void NavArea::areaIdToPathNodes(const QList<PathNode*>& nodes, const PointGrid& 
     }
 }
 
-bool NavArea::operator!=(const NavArea& other) const
+bool NavArea::isEqual(const NavAreaRecord& record) const
 {
-    if (count() != other.count())
-        return true;
+    if (count() != record.points.size())
+        return false;
     for (int i = 0; i < count(); ++i) {
-        if (m_points.at(i)->id() != other.m_points.at(i)->id()
-            || m_points.at(i)->position() != other.m_points.at(i)->position())
-            return true;
+        if (m_points.at(i)->id() != i || m_points.at(i)->position() != record.points.at(i))
+            return false;
     }
-    return false;
-}
-
-void NavArea::print() const
-{
-    qDebug() << "Area:";
-    for (const NavAreaPoint* point : m_points)
-        qDebug() << "  id:" << point->id() << "  pos:" << point->position();
+    return true;
 }

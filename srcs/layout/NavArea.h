@@ -11,6 +11,7 @@
 #include <QVector>
 
 class PathNode;
+struct NavAreaRecord;
 
 /// A navigation area: a polygon on the hall map, drawn and edited in the path-network editor.
 class NavArea : public QObject
@@ -34,13 +35,13 @@ public:
     Q_INVOKABLE void addPoint(QPointF p);
     Q_INVOKABLE void removePoint(NavAreaPoint* p);
 
-    /// An area read from an `area` element, or null (also for fewer than 3 vertices).
-    static NavArea* load(const QDomElement& element);
+    /// An area made from a document's record.
+    static NavArea* fromRecord(const NavAreaRecord& record);
     void save(QDomDocument& document, QDomElement& areas, int index) const;
     /// Gives the nodes inside the area the area's index; `positions` is the grid of the nodes' positions.
     void areaIdToPathNodes(const QList<PathNode*>& nodes, const PointGrid& positions, int index) const;
-    bool operator!=(const NavArea& other) const;
-    void print() const;
+    /// Whether the vertices stand at the record's points, numbered from 0.
+    bool isEqual(const NavAreaRecord& record) const;
 
 signals:
     void pointsChanged();

@@ -1,10 +1,9 @@
 #include "NavAreaContainer.h"
 
-#include "PathNetwork.h"
+#include "PathNetworkLoader.h"
 #include "PathNode.h"
 
 #include <QDebug>
-#include <QLoggingCategory>
 
 NavAreaContainer* NavAreaContainer::_impl = nullptr;
 
@@ -14,6 +13,12 @@ namespace {
 constexpr double nodeGridCellSide = 1.0;
 
 } // namespace
+
+NavAreaContainer::NavAreaContainer()
+    : m_loader(PathNetworkLoader::shared())
+{
+    connect(m_loader.get(), &PathNetworkLoader::documentRead, this, &NavAreaContainer::documentRead);
+}
 
 NavAreaContainer::~NavAreaContainer()
 {
@@ -81,27 +86,19 @@ void NavAreaContainer::clear()
     m_areas.clear();
     qDeleteAll(areas);
     m_document.clear();
+    m_records.reset();
     emit areasChanged();
 }
 
-bool NavAreaContainer::isEqual(const NavAreaList& other) const
+bool NavAreaContainer::isEqual(const QVector<NavAreaRecord>& parsed) const
 {
-    if (other.size() != m_areas.size())
+    if (parsed.size() != m_areas.size())
         return false;
-    for (int i = 0; i < other.size(); ++i) {
-        if (*m_areas.at(i) != *other.at(i))
+    for (int i = 0; i < parsed.size(); ++i) {
+        if (!m_areas.at(i)->isEqual(parsed.at(i)))
             return false;
     }
     return true;
-}
-
-void NavAreaContainer::printAreas(const QString& title, const NavAreaList& list) const
-{
-    if (!QLoggingCategory::defaultCategory()->isDebugEnabled())
-        return;
-    qDebug().noquote() << title;
-    for (const NavArea* area : list)
-        area->print();
 }
 
 void NavAreaContainer::areaIdToPathNodes(const QList<PathNode*>& nodes) const
@@ -125,53 +122,49 @@ void NavAreaContainer::setAreas(const QByteArray& bytes)
 {
     if (bytes == m_document) {
         qDebug() << "Received identical NavAreaData";
+        // Newer than a document still being read, which must not follow it.
+        m_waiting.clear();
         return;
     }
-    QDomDocument document;
-    if (!PathNetwork::parseDocument(bytes, document)) {
+    m_waiting = bytes;
+    m_loader->read(bytes);
+}
+
+void NavAreaContainer::documentRead(const QByteArray& bytes,
+                                    const std::shared_ptr<const PathNetworkDocument>& document)
+{
+    if (m_waiting.isEmpty() || bytes != m_waiting)
+        return;
+    m_waiting.clear();
+    if (!document) {
         // The live areas and the last good document stay, as for the paths of the same document.
         qDebug() << "NavAreaContainer::setAreas invalid XML data";
         return;
     }
-    NavAreaList parsed;
-    const QDomNodeList elements = document.elementsByTagName(QStringLiteral("area"));
-    const int total = elements.count();
-    int vertices = 0;
-    for (int i = 0; i < total; ++i) {
-        const QDomElement element = elements.item(i).toElement();
-        // Counted before the objects are made, so that no document makes more of them than the limit.
-        int pointCount = 0;
-        for (QDomElement point = element.firstChildElement(QStringLiteral("point")); !point.isNull();
-             point = point.nextSiblingElement(QStringLiteral("point")))
-            ++pointCount;
-        if (parsed.size() >= PathNetwork::maxDocumentNodes || vertices + pointCount > PathNetwork::maxDocumentNodes) {
-            qDebug() << "NavAreaContainer::setAreas more than" << PathNetwork::maxDocumentNodes
-                     << "areas or vertices, dropped" << total - i << "areas";
-            break;
-        }
-        NavArea* area = NavArea::load(element);
-        if (!area)
-            continue;
-        vertices += pointCount;
-        parsed << area;
-    }
-    printAreas(QStringLiteral("new areas"), parsed);
-    if (isEqual(parsed)) {
+    apply(bytes, document);
+}
+
+void NavAreaContainer::apply(const QByteArray& bytes, std::shared_ptr<const PathNetworkDocument> document)
+{
+    if (isEqual(document->areas)) {
         qDebug() << "NavAreaContainer::setAreas new areas is identical to old areas";
-        qDeleteAll(parsed);
     } else {
         clear();
-        m_areas = parsed;
+        for (const NavAreaRecord& record : document->areas)
+            m_areas << NavArea::fromRecord(record);
         emit areasChanged();
     }
     m_document = bytes;
+    m_records = std::move(document);
 }
 
 void NavAreaContainer::rejectChanges()
 {
-    const QByteArray copy = m_document;
+    const QByteArray document = m_document;
+    const std::shared_ptr<const PathNetworkDocument> records = m_records;
     clear();
-    setAreas(copy);
+    if (records)
+        apply(document, records);
 }
 
 void NavAreaContainer::acceptChanges()

@@ -1,15 +1,20 @@
 #pragma once
 
 #include "NavArea.h"
+#include "PathNetworkDocument.h"
 
 #include <QByteArray>
 #include <QObject>
 #include <QVariantList>
 #include <QVector>
 
+#include <memory>
+
+class PathNetworkLoader;
 class PathNode;
 
-/// All navigation areas of the hall layout, read from the path-network document and written back with it.
+/// All navigation areas of the hall layout, read from the path-network document and written back with it. The
+/// document is read once for the areas and the paths; only the newest one that came is applied.
 class NavAreaContainer : public QObject
 {
     Q_OBJECT
@@ -36,21 +41,29 @@ public:
     Q_INVOKABLE void rejectChanges();
     Q_INVOKABLE void acceptChanges();
 
+    /// Takes a broadcast: applied at once when it is small, else once it is read, unless a newer one came meanwhile.
     void setAreas(const QByteArray& bytes);
     void save(QDomDocument& document, QDomElement& areas) const;
     void areaIdToPathNodes(const QList<PathNode*>& nodes) const;
     void clear();
-    bool isEqual(const NavAreaList& other) const;
-    void printAreas(const QString& title, const NavAreaList& list) const;
 
 signals:
     void areasChanged();
     void newAreaChanged();
 
 private:
-    NavAreaContainer() = default;
+    NavAreaContainer();
+    void documentRead(const QByteArray& bytes, const std::shared_ptr<const PathNetworkDocument>& document);
+    /// Makes the areas the ones the document describes; the bytes become the last document.
+    void apply(const QByteArray& bytes, std::shared_ptr<const PathNetworkDocument> document);
+    bool isEqual(const QVector<NavAreaRecord>& parsed) const;
 
     NavAreaList m_areas;
     NavArea* m_newArea = nullptr;
     QByteArray m_document;
+    /// The records of m_document, which a reject goes back to.
+    std::shared_ptr<const PathNetworkDocument> m_records;
+    std::shared_ptr<PathNetworkLoader> m_loader;
+    /// The newest broadcast while it is being read.
+    QByteArray m_waiting;
 };

@@ -2,10 +2,10 @@
 
 #include "GoalPoseContainer.h"
 #include "PathNetwork.h"
+#include "PathNetworkDocument.h"
 #include "Utils.h"
 
 #include <QDebug>
-#include <QLoggingCategory>
 
 #include <algorithm>
 #include <limits>
@@ -27,9 +27,10 @@ QDomElement textElement(QDomDocument& document, const QString& name, const QStri
     return element;
 }
 
-double childNumber(const QDomElement& parent, const QString& name)
+bool isRefusedWidth(double width, double current)
 {
-    return parent.firstChildElement(name).text().toDouble();
+    // Also refuses NaN: no comparison with it is true.
+    return !(width > Utils::minPathCorridorWidth) || !(qAbs(width - current) > std::numeric_limits<double>::epsilon());
 }
 
 } // namespace
@@ -59,11 +60,14 @@ void Path::setPathType(PathType pathType)
     emit pathTypeChanged();
 }
 
+double Path::acceptedCorridorWidth(double width)
+{
+    return isRefusedWidth(width, defaultCorridorWidth) ? defaultCorridorWidth : width;
+}
+
 void Path::setCorridorWidth(double corridorWidth)
 {
-    // Also refuses NaN: no comparison with it is true.
-    if (!(corridorWidth > Utils::minPathCorridorWidth)
-        || !(qAbs(corridorWidth - m_corridorWidth) > std::numeric_limits<double>::epsilon()))
+    if (isRefusedWidth(corridorWidth, m_corridorWidth))
         return;
     m_corridorWidth = corridorWidth;
     emit corridorWidthChanged(corridorWidth);
@@ -229,44 +233,38 @@ void Path::clearAreaIds()
         node->setNavAreaId(-1);
 }
 
-bool Path::isNodesEqual(const QList<PathNode*>& nodes) const
+bool Path::isNodesEqual(const QVector<QPointF>& positions) const
 {
-    if (nodes.size() != m_nodes.size())
+    if (positions.size() != m_nodes.size())
         return false;
-    for (int i = 0; i < nodes.size(); ++i) {
-        if (nodes.at(i)->id() != m_nodes.at(i)->id() || nodes.at(i)->position() != m_nodes.at(i)->position())
+    for (int i = 0; i < positions.size(); ++i) {
+        if (m_nodes.at(i)->id() != i + 1 || m_nodes.at(i)->position() != positions.at(i))
             return false;
     }
     return true;
 }
 
-void Path::update(const Path& source)
+void Path::update(const PathRecord& source)
 {
-    setPathType(source.pathType());
-    setCorridorWidth(source.corridorWidth());
-    const int kept = qMin(count(), source.count());
+    setPathType(source.pathType);
+    setCorridorWidth(source.corridorWidth);
+    const int sourceCount = source.nodes.size();
+    const int kept = qMin(count(), sourceCount);
     for (int i = 0; i < kept; ++i) {
         PathNode* node = m_nodes.at(i);
-        node->setPosition(source.m_nodes.at(i)->position());
+        node->setPosition(source.nodes.at(i));
         node->setNavAreaId(-1);
     }
-    if (count() == source.count())
+    if (count() == sourceCount)
         return;
     while (count() > kept)
         delete m_nodes.takeLast();
-    for (int i = kept; i < source.count(); ++i) {
+    for (int i = kept; i < sourceCount; ++i) {
         auto* node = new PathNode(this, i + 1);
-        node->setPosition(source.m_nodes.at(i)->position());
+        node->setPosition(source.nodes.at(i));
         m_nodes << node;
     }
     emitNodesChanged();
-}
-
-void Path::print() const
-{
-    qDebug() << "  path - id:" << m_id << " pathType:" << int(m_pathType) << " corridorWidth:" << m_corridorWidth;
-    for (const PathNode* node : m_nodes)
-        qDebug() << "    node - id:" << node->id() << " pos:" << node->position();
 }
 
 QDomElement Path::save(QDomDocument& document, int id) const
@@ -296,50 +294,13 @@ QDomElement Path::save(QDomDocument& document, int id) const
     return path;
 }
 
-Path* Path::load(const QDomElement& element)
+Path* Path::fromRecord(const PathRecord& record)
 {
-    if (element.isNull() || element.tagName() != QLatin1String("path"))
-        return nullptr;
-    const int id = element.attribute(QStringLiteral("id"), QStringLiteral("-1")).toInt();
-    const int direction = element.attribute(QStringLiteral("direction"), QStringLiteral("1")).toInt();
-    const double width = element.attribute(QStringLiteral("width"), QStringLiteral("1.0")).toDouble();
-    const bool verbose = QLoggingCategory::defaultCategory()->isDebugEnabled();
-    if (verbose)
-        qDebug() << "Path id:" << id << " direction:" << direction << " width:" << width;
-    if (id < 0) {
-        qDebug() << "Invalid path id";
-        return nullptr;
-    }
     // Not yet a child of the network: a path that the network does not take is deleted without a search through
     // the network's children.
-    auto* path = new Path(id, nullptr);
-    path->setCorridorWidth(width);
-    const QDomElement nodes = element.firstChild().toElement();
-    if (nodes.tagName() == QLatin1String("nodes")) {
-        QList<QPointF> points;
-        for (QDomElement node = nodes.firstChildElement(QStringLiteral("node")); !node.isNull();
-             node = node.nextSiblingElement(QStringLiteral("node")))
-            points << QPointF(childNumber(node, QStringLiteral("x")), childNumber(node, QStringLiteral("y")));
-        path->addNodes(points);
-    }
-    switch (direction) {
-    case 2:
-        if (verbose)
-            qDebug() << "Two way path";
-        path->setPathType(PathType_TwoWay);
-        break;
-    case 3:
-        if (verbose)
-            qDebug() << "One way express path";
-        path->setPathType(PathType_OneWayExpress);
-        break;
-    case 1:
-        if (verbose)
-            qDebug() << "One way path";
-        break;
-    default:
-        qDebug() << "Invalid direction " << direction;
-        break;
-    }
+    auto* path = new Path(record.id, nullptr);
+    path->setCorridorWidth(record.corridorWidth);
+    path->addNodes(record.nodes.toList());
+    path->setPathType(record.pathType);
     return path;
 }

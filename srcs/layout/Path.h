@@ -8,6 +8,9 @@
 #include <QObject>
 #include <QPointF>
 #include <QVariant>
+#include <QVector>
+
+struct PathRecord;
 
 /// An ordered chain of path nodes with a travel rule and a corridor width; one path of the path network.
 class Path : public QObject
@@ -20,6 +23,10 @@ class Path : public QObject
 public:
     enum PathType { PathType_OneWay = 0, PathType_TwoWay = 1, PathType_OneWayExpress = 2 };
     Q_ENUM(PathType)
+
+    static constexpr double defaultCorridorWidth = 1.0;
+    /// The width a new path takes when set to `width`: the default for one that setCorridorWidth refuses.
+    static double acceptedCorridorWidth(double width);
 
     /// Created as a child of the path network.
     explicit Path(int id);
@@ -49,16 +56,16 @@ public:
     void removeNodes(const QList<PathNode*>& nodes);
     void clear();
     void clearAreaIds();
-    bool isNodesEqual(const QList<PathNode*>& nodes) const;
-    /// Takes the type, width and node positions of `source`, keeping the node objects that both paths have, so
-    /// that what shows them stays; surplus nodes are removed from the end, missing ones appended.
-    void update(const Path& source);
-    void print() const;
+    /// Whether the nodes stand at `positions`, numbered from 1.
+    bool isNodesEqual(const QVector<QPointF>& positions) const;
+    /// Takes the type, width and node positions of `source`, keeping the node objects that both have, so that
+    /// what shows them stays; surplus nodes are removed from the end, missing ones appended.
+    void update(const PathRecord& source);
 
     /// The `path` element of this path, written under the given id.
     QDomElement save(QDomDocument& document, int id) const;
-    /// A path read from a `path` element, or null.
-    static Path* load(const QDomElement& element);
+    /// A path of its own made from a document's record.
+    static Path* fromRecord(const PathRecord& record);
 
 signals:
     void pathChanged(QVariant path);
@@ -76,6 +83,6 @@ private:
 
     const int m_id;
     PathType m_pathType = PathType_OneWay;
-    double m_corridorWidth = 1.0;
+    double m_corridorWidth = defaultCorridorWidth;
     QList<PathNode*> m_nodes;
 };

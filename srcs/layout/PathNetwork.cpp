@@ -2,11 +2,11 @@
 
 #include "NavAreaContainer.h"
 #include "MyPlant4.h"
+#include "PathNetworkLoader.h"
 #include "Utils.h"
 
 #include <QDebug>
 #include <QLoggingCategory>
-#include <QXmlStreamReader>
 
 PathNetwork* PathNetwork::_impl = nullptr;
 const int PathNetwork::maxDocumentNodes = 20000;
@@ -14,9 +14,11 @@ const int PathNetwork::maxDocumentDepth = 16;
 
 PathNetwork::PathNetwork(QObject* parent)
     : QObject(parent)
+    , m_loader(PathNetworkLoader::shared())
 {
     if (!_impl)
         _impl = this;
+    connect(m_loader.get(), &PathNetworkLoader::documentRead, this, &PathNetwork::documentRead);
 }
 
 PathNetwork::~PathNetwork()
@@ -199,15 +201,16 @@ bool PathNetwork::joinPathesAtNode(PathNode* node)
     return true;
 }
 
-bool PathNetwork::isEqual(const QMap<int, Path*>& other) const
+bool PathNetwork::isEqual(const Records& parsed) const
 {
-    if (other.size() != m_paths.size())
+    if (parsed.size() != m_paths.size())
         return false;
-    for (auto mine = m_paths.cbegin(), theirs = other.cbegin(); mine != m_paths.cend(); ++mine, ++theirs) {
-        const Path* a = mine.value();
-        const Path* b = theirs.value();
-        if (mine.key() != theirs.key() || a->id() != b->id() || a->corridorWidth() != b->corridorWidth()
-            || a->pathType() != b->pathType() || !a->isNodesEqual(b->nodeList()))
+    auto theirs = parsed.cbegin();
+    for (auto mine = m_paths.cbegin(); mine != m_paths.cend(); ++mine, ++theirs) {
+        const Path* live = mine.value();
+        const PathRecord* record = theirs.value();
+        if (mine.key() != theirs.key() || live->corridorWidth() != record->corridorWidth
+            || live->pathType() != record->pathType || !live->isNodesEqual(record->nodes))
             return false;
     }
     return true;
@@ -219,88 +222,10 @@ void PathNetwork::clear()
     m_paths.clear();
     qDeleteAll(paths);
     m_document.clear();
+    m_records.reset();
     m_newPathId = -1;
     emit newPathChanged();
     emit networkChanged();
-}
-
-void PathNetwork::printNetwork(const QString& title, const QMap<int, Path*>& paths) const
-{
-    if (!QLoggingCategory::defaultCategory()->isDebugEnabled())
-        return;
-    qDebug().noquote() << "-- " + title + " --";
-    for (const Path* path : paths)
-        path->print();
-}
-
-bool PathNetwork::isShallowAndPlain(const QByteArray& bytes)
-{
-    QXmlStreamReader reader(bytes);
-    int depth = 0;
-    while (!reader.atEnd()) {
-        switch (reader.readNext()) {
-        case QXmlStreamReader::StartElement:
-            if (++depth > maxDocumentDepth)
-                return false;
-            break;
-        case QXmlStreamReader::EndElement:
-            --depth;
-            break;
-        case QXmlStreamReader::DTD:
-            return false;
-        default:
-            break;
-        }
-    }
-    return !reader.hasError();
-}
-
-bool PathNetwork::parseDocument(const QByteArray& bytes, QDomDocument& document)
-{
-    // The DOM parser and the DOM tree recurse once per level: a document is only handed to them once a flat
-    // scan has found it within the format's own depth.
-    if (!isShallowAndPlain(bytes))
-        return false;
-    return document.setContent(bytes);
-}
-
-int PathNetwork::nodeElementCount(const QDomElement& path)
-{
-    const QDomElement nodes = path.firstChild().toElement();
-    if (nodes.tagName() != QLatin1String("nodes"))
-        return 0;
-    int count = 0;
-    for (QDomElement node = nodes.firstChildElement(QStringLiteral("node")); !node.isNull();
-         node = node.nextSiblingElement(QStringLiteral("node")))
-        ++count;
-    return count;
-}
-
-QMap<int, Path*> PathNetwork::readPaths(const QDomDocument& document) const
-{
-    QMap<int, Path*> parsed;
-    int paths = 0;
-    int nodes = 0;
-    const QDomNodeList elements = document.elementsByTagName(QStringLiteral("path"));
-    const int total = elements.count();
-    for (int i = 0; i < total; ++i) {
-        const QDomElement element = elements.item(i).toElement();
-        // Counted before the objects are made, so that no document makes more of them than the limit.
-        const int nodeCount = nodeElementCount(element);
-        if (paths >= maxDocumentNodes || nodes + nodeCount > maxDocumentNodes) {
-            qDebug() << "PathNetwork::setNetwork more than" << maxDocumentNodes << "paths or nodes, dropped"
-                     << total - i << "paths";
-            break;
-        }
-        Path* path = Path::load(element);
-        if (!path)
-            continue;
-        ++paths;
-        nodes += nodeCount;
-        delete parsed.value(path->id(), nullptr);
-        parsed.insert(path->id(), path);
-    }
-    return parsed;
 }
 
 void PathNetwork::setNetwork(const QByteArray& bytes)
@@ -309,37 +234,49 @@ void PathNetwork::setNetwork(const QByteArray& bytes)
         qDebug() << "PathNetwork::setNetwork" << bytes;
     if (bytes == m_document) {
         qDebug() << "PathNetwork::setNetwork: Received identical pathnetwork data";
+        // Newer than a document still being read, which must not follow it.
+        m_waiting.clear();
         return;
     }
-    apply(bytes);
+    m_waiting = bytes;
+    m_loader->read(bytes);
 }
 
-void PathNetwork::apply(const QByteArray& bytes)
+void PathNetwork::documentRead(const QByteArray& bytes, const std::shared_ptr<const PathNetworkDocument>& document)
 {
-    QDomDocument document;
-    if (!parseDocument(bytes, document)) {
+    if (m_waiting.isEmpty() || bytes != m_waiting)
+        return;
+    m_waiting.clear();
+    if (!document) {
         // The live network and the last good document stay: an unreadable broadcast must not cost the
         // operator's edits nor the source of a later reject.
         qDebug() << "PathNetwork::setNetwork invalid XML data";
         return;
     }
-    QMap<int, Path*> parsed = readPaths(document);
-    printNetwork(QStringLiteral("new network"), parsed);
+    apply(bytes, document);
+}
+
+void PathNetwork::apply(const QByteArray& bytes, std::shared_ptr<const PathNetworkDocument> document)
+{
+    // A later path replaces an earlier one of its id.
+    Records parsed;
+    for (const PathRecord& record : document->paths)
+        parsed.insert(record.id, &record);
     if (isEqual(parsed)) {
         qDebug() << "PathNetwork::setNetwork new network is identical to old network";
-        qDeleteAll(parsed);
-    } else {
-        replaceBy(parsed);
+    } else if (replaceBy(parsed)) {
         qDebug() << "network changed";
         emit networkChanged();
     }
     m_document = bytes;
+    m_records = std::move(document);
 }
 
-void PathNetwork::replaceBy(const QMap<int, Path*>& parsed)
+bool PathNetwork::replaceBy(const Records& parsed)
 {
     m_newPathId = -1;
     emit newPathChanged();
+    bool cameOrWent = false;
     for (auto live = m_paths.begin(); live != m_paths.end();) {
         if (parsed.contains(live.key())) {
             ++live;
@@ -347,16 +284,17 @@ void PathNetwork::replaceBy(const QMap<int, Path*>& parsed)
         }
         delete live.value();
         live = m_paths.erase(live);
+        cameOrWent = true;
     }
-    for (Path* path : parsed) {
-        Path* live = m_paths.value(path->id(), nullptr);
-        if (!live) {
-            addPath(path);
-            continue;
+    for (const PathRecord* record : parsed) {
+        if (Path* live = m_paths.value(record->id, nullptr)) {
+            live->update(*record);
+        } else {
+            addPath(Path::fromRecord(*record));
+            cameOrWent = true;
         }
-        live->update(*path);
-        delete path;
     }
+    return cameOrWent;
 }
 
 void PathNetwork::rejectChanges()
@@ -368,7 +306,7 @@ void PathNetwork::rejectChanges()
         return;
     }
     // Applied onto the live paths, so that the objects of the paths and nodes that the edits left alone stay.
-    apply(QByteArray(m_document));
+    apply(m_document, m_records);
 }
 
 QByteArray PathNetwork::save()

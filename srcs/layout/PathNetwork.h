@@ -1,14 +1,20 @@
 #pragma once
 
 #include "Path.h"
+#include "PathNetworkDocument.h"
 
 #include <QByteArray>
 #include <QMap>
 #include <QObject>
 #include <QVariant>
 
+#include <memory>
+
+class PathNetworkLoader;
+
 /// Every path of the hall layout by id: filled from the fleet server's path-network document, edited in place
-/// by the path editor, and sent back as a document on accept.
+/// by the path editor, and sent back as a document on accept. A large document is read off the main thread; only
+/// the newest document that came is applied, and only what it changes is touched.
 class PathNetwork : public QObject
 {
     Q_OBJECT
@@ -37,17 +43,13 @@ public:
     Q_INVOKABLE bool joinPathesAtNode(PathNode* node);
     Q_INVOKABLE bool splitPathAtNode(PathNode* node);
 
+    /// Takes a broadcast: applied at once when it is small, else once it is read, unless a newer one came meanwhile.
     void setNetwork(const QByteArray& bytes);
     QByteArray save();
     int uniquePathId() const;
     void addPath(Path* path);
     void clear();
-    bool isEqual(const QMap<int, Path*>& other) const;
-    void printNetwork(const QString& title, const QMap<int, Path*>& paths) const;
     const QMap<int, Path*>& paths() const { return m_paths; }
-    /// Parses a path-network document; false for bytes that are no well-formed XML, that nest elements deeper
-    /// than maxDocumentDepth or that carry a DOCTYPE, whose entities a peer could use to blow the document up.
-    static bool parseDocument(const QByteArray& bytes, QDomDocument& document);
 
 signals:
     void networkChanged();
@@ -55,20 +57,24 @@ signals:
     void newPathChanged();
 
 private:
-    /// Whether the bytes are well-formed XML without a DOCTYPE and within maxDocumentDepth, read without recursion.
-    static bool isShallowAndPlain(const QByteArray& bytes);
+    using Records = QMap<int, const PathRecord*>;
+
     Path* newPath() const;
-    /// The `node` elements that Path::load would read from a `path` element.
-    static int nodeElementCount(const QDomElement& path);
-    /// The paths of a parsed document by id, within the limits.
-    QMap<int, Path*> readPaths(const QDomDocument& document) const;
-    /// Parses the bytes and makes the network the one they describe; the bytes become the last document.
-    void apply(const QByteArray& bytes);
+    void documentRead(const QByteArray& bytes, const std::shared_ptr<const PathNetworkDocument>& document);
+    /// Makes the network the one the document describes; the bytes become the last document.
+    void apply(const QByteArray& bytes, std::shared_ptr<const PathNetworkDocument> document);
+    bool isEqual(const Records& parsed) const;
     /// Makes the live network the parsed one: paths with an id of both keep their objects and take the parsed
-    /// values, the others are deleted or filed. Takes the parsed paths over.
-    void replaceBy(const QMap<int, Path*>& parsed);
+    /// values, which their own signals tell; the others are deleted or made. Whether paths came or went, which
+    /// networkChanged tells the views: a rebroadcast that only moves nodes costs them no walk over the network.
+    bool replaceBy(const Records& parsed);
 
     QMap<int, Path*> m_paths;
     int m_newPathId = -1;
     QByteArray m_document;
+    /// The records of m_document, which a reject goes back to.
+    std::shared_ptr<const PathNetworkDocument> m_records;
+    std::shared_ptr<PathNetworkLoader> m_loader;
+    /// The newest broadcast while it is being read.
+    QByteArray m_waiting;
 };

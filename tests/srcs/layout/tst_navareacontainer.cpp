@@ -243,7 +243,7 @@ void TestNavAreaContainer::areaBeyondTheVertexLimitIsDropped()
     const bool delivered = m_fleet->deliver(Document::PathNetwork, broadcastWith(areaXml(square) + huge + areaXml(farTriangle)));
     QLoggingCategory::setFilterRules(QString());
     QVERIFY(delivered);
-    QCOMPARE(describe(*NavAreaContainer::singleton()), QStringLiteral("0:(0,0) 1:(2,0) 2:(2,2) 3:(0,2)"));
+    QTRY_COMPARE(describe(*NavAreaContainer::singleton()), QStringLiteral("0:(0,0) 1:(2,0) 2:(2,2) 3:(0,2)"));
 }
 
 QTEST_GUILESS_MAIN(TestNavAreaContainer)

@@ -27,7 +27,7 @@ Path* filedPath(PathNetwork& network, int id, const QList<QPointF>& points)
 
 } // namespace
 
-// Paths and path nodes: numbering, the rebuilding operations, widths, snapping, and reading a path element.
+// Paths and path nodes: numbering, the rebuilding operations, widths and snapping.
 class TestPath : public QObject
 {
     Q_OBJECT
@@ -50,8 +50,6 @@ private slots:
     void snap();
     void hasLineElementLogsEveryWrite();
     void nodeRelaysTheCorridorWidth();
-    void load_data();
-    void load();
 
 private:
     std::unique_ptr<GoalPoseContainer> m_goalPoses;
@@ -248,49 +246,6 @@ void TestPath::nodeRelaysTheCorridorWidth()
     QSignalSpy spy(path->nodeList().first(), &PathNode::corridorWidthChanged);
     path->setCorridorWidth(2.5);
     QCOMPARE(spy.takeFirst().at(0).toDouble(), 2.5);
-}
-
-void TestPath::load_data()
-{
-    QTest::addColumn<QString>("element");
-    QTest::addColumn<QString>("expected"); // "none", or "id type width: nodes"
-    QTest::newRow("two-way path") << R"(<path id="4" direction="2" width="1.5"><nodes>
-        <node id="9" navArea="3" posid="2"><x>1.5</x><y>-2</y></node><node><y>7</y><x>1e1</x></node>
-        </nodes></path>)" << QStringLiteral("4 1 1.5: 1:(1.5,-2) 2:(10,7)");
-    QTest::newRow("defaults") << R"(<path><nodes/></path>)" << QStringLiteral("none");
-    QTest::newRow("defaults with id") << R"(<path id="0"/>)" << QStringLiteral("0 0 1: ");
-    QTest::newRow("negative id") << R"(<path id="-2"/>)" << QStringLiteral("none");
-    QTest::newRow("id not a number") << R"(<path id="x" direction="3"/>)" << QStringLiteral("0 2 1: ");
-    QTest::newRow("invalid direction") << R"(<path id="1" direction="7"/>)" << QStringLiteral("1 0 1: ");
-    QTest::newRow("narrow width") << R"(<path id="1" width="0.8"/>)" << QStringLiteral("1 0 1: ");
-    QTest::newRow("width not a number") << R"(<path id="1" width="wide"/>)" << QStringLiteral("1 0 1: ");
-    QTest::newRow("comment first") << R"(<path id="1"><!-- c --><nodes><node><x>1</x><y>1</y></node></nodes></path>)"
-                                   << QStringLiteral("1 0 1: ");
-    QTest::newRow("node right under path") << R"(<path id="1"><node><x>1</x><y>1</y></node></path>)"
-                                           << QStringLiteral("1 0 1: ");
-    QTest::newRow("bad coordinates") << R"(<path id="1"><nodes><node><x>a</x></node><other/></nodes></path>)"
-                                     << QStringLiteral("1 0 1: 1:(0,0)");
-    QTest::newRow("not a path") << R"(<area id="1"/>)" << QStringLiteral("none");
-}
-
-void TestPath::load()
-{
-    QFETCH(QString, element);
-    QFETCH(QString, expected);
-    QDomDocument document;
-    QVERIFY(document.setContent(element));
-    std::unique_ptr<Path> path(Path::load(document.documentElement()));
-    if (expected == QLatin1String("none")) {
-        QVERIFY(!path);
-        return;
-    }
-    QVERIFY(path);
-    QCOMPARE(QStringLiteral("%1 %2 %3: %4")
-                 .arg(path->id())
-                 .arg(int(path->pathType()))
-                 .arg(path->corridorWidth())
-                 .arg(positions(*path)),
-             expected);
 }
 
 QTEST_GUILESS_MAIN(TestPath)

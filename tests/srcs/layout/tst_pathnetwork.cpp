@@ -1,3 +1,4 @@
+#include "PathNetworkLoader.h"
 #include "layouttest_fleet.h"
 #include "layouttest_xml.h"
 
@@ -78,6 +79,30 @@ PathNode* node(PathNetwork& network, int pathId, int index)
     return path(network, pathId)->nodeList().at(index);
 }
 
+/// A network of `count` two-node paths in a row, too large to be read at once; path `movedPath`'s second node
+/// stands `shift` further right.
+QByteArray largeNetwork(int count, int movedPath = 0, double shift = 0)
+{
+    QByteArray xml = "<root><paths>";
+    for (int id = 1; id <= count; ++id) {
+        const double x = id * 2 + (id == movedPath ? shift : 0);
+        xml += "<path id=\"" + QByteArray::number(id) + "\" direction=\"2\" width=\"1.5\"><nodes><node><x>"
+            + QByteArray::number(id * 2) + "</x><y>0</y></node><node><x>" + QByteArray::number(x)
+            + "</x><y>1</y></node></nodes></path>";
+    }
+    xml += "</paths></root>";
+    Q_ASSERT(xml.size() > PathNetworkLoader::maxBytesReadAtOnce);
+    return xml;
+}
+
+QList<PathNode*> allNodes(const PathNetwork& network)
+{
+    QList<PathNode*> nodes;
+    for (const Path* path : network.paths())
+        nodes << path->nodeList();
+    return nodes;
+}
+
 QString positions(const Path& path)
 {
     QStringList list;
@@ -111,6 +136,9 @@ private slots:
     void rejectKeepsTheObjectsOfWhatWasNotEdited();
     void broadcastDuringAGoalPoseDrag();
     void broadcastEndsTheDrawing();
+    void largeRebroadcastWithOneNodeMovedMovesThatNodeOnly();
+    void newerDocumentWhileOneIsReadWins_data();
+    void newerDocumentWhileOneIsReadWins();
     void hugeDocumentIsCapped_data();
     void hugeDocumentIsCapped();
     void uniquePathId_data();
@@ -352,11 +380,12 @@ void TestPathNetwork::sameNetworkInOtherBytesKeepsTheObjects()
 void TestPathNetwork::broadcastDifferingOnlyInPathTypesIsApplied()
 {
     deliverStart();
-    QSignalSpy changed(m_layout->network.get(), &PathNetwork::networkChanged);
+    // The path tells its own change; the network's set of paths stays.
+    QSignalSpy changed(path(*m_layout->network, 9), &Path::pathTypeChanged);
     QByteArray retyped = broadcast;
     retyped.replace("direction=\"2\"", "direction=\"3\"");
     QVERIFY(m_fleet->deliver(Document::PathNetwork, retyped));
-    QVERIFY(changed.count() >= 1);
+    QCOMPARE(changed.count(), 1);
     QCOMPARE(path(*m_layout->network, 9)->pathType(), Path::PathType_OneWayExpress);
 }
 
@@ -483,6 +512,75 @@ void TestPathNetwork::broadcastEndsTheDrawing()
     QCOMPARE(m_layout->network->paths().size(), 3);
 }
 
+void TestPathNetwork::largeRebroadcastWithOneNodeMovedMovesThatNodeOnly()
+{
+    const int count = 2000;
+    PathNetwork& network = *m_layout->network;
+    QVERIFY(m_fleet->deliver(Document::PathNetwork, largeNetwork(count)));
+    QTRY_COMPARE(network.paths().size(), count);
+    const QList<Path*> paths = network.paths().values();
+    const QList<PathNode*> nodes = allNodes(network);
+    PathNode* moved = node(network, 700, 1);
+    QList<QSharedPointer<QSignalSpy>> positionSpies;
+    for (PathNode* each : nodes)
+        positionSpies << QSharedPointer<QSignalSpy>::create(each, &PathNode::positionChanged);
+    QSignalSpy changed(&network, &PathNetwork::networkChanged);
+    QSignalSpy nodesChanged(path(network, 700), &Path::nodesChanged);
+
+    QVERIFY(m_fleet->deliver(Document::PathNetwork, largeNetwork(count, 700, 0.5)));
+    const int movedIndex = nodes.indexOf(moved);
+    QVERIFY(positionSpies.at(movedIndex)->wait());
+
+    QCOMPARE(moved->position(), QPointF(1400.5, 1));
+    QCOMPARE(network.paths().values(), paths);
+    QCOMPARE(allNodes(network), nodes);
+    for (int i = 0; i < nodes.size(); ++i)
+        QCOMPARE(positionSpies.at(i)->count(), i == movedIndex ? 1 : 0);
+    QCOMPARE(changed.count(), 0);
+    QCOMPARE(nodesChanged.count(), 0);
+}
+
+void TestPathNetwork::newerDocumentWhileOneIsReadWins_data()
+{
+    QTest::addColumn<QByteArray>("newer");
+    QTest::addColumn<QList<int>>("ids");
+    QTest::newRow("small newer") << QByteArray(broadcast).replace("<path id=\"9\"", "<path id=\"10\"")
+                                 << QList<int>{4, 10};
+    QTest::newRow("large newer") << largeNetwork(1500) << QList<int>{};
+    QTest::newRow("the live one again") << QByteArray() << QList<int>{4, 9};
+}
+
+void TestPathNetwork::newerDocumentWhileOneIsReadWins()
+{
+    QFETCH(QByteArray, newer);
+    QFETCH(QList<int>, ids);
+    deliverStart();
+    if (newer.isEmpty())
+        newer = broadcast;
+    const QByteArray older = largeNetwork(1000);
+    bool olderRead = false;
+    bool newerRead = false;
+    const QMetaObject::Connection watch = connect(PathNetworkLoader::shared().get(), &PathNetworkLoader::documentRead, this,
+            [&](const QByteArray& bytes) {
+                olderRead = olderRead || bytes == older;
+                newerRead = newerRead || bytes == newer;
+            });
+    m_layout->network->setNetwork(older);
+    NavAreaContainer::singleton()->setAreas(older);
+    m_layout->network->setNetwork(newer);
+    NavAreaContainer::singleton()->setAreas(newer);
+    QTRY_VERIFY(olderRead && (newerRead || newer == broadcast));
+    if (ids.isEmpty())
+        QTRY_COMPARE(m_layout->network->paths().size(), 1500);
+    else
+        QCOMPARE(m_layout->network->paths().keys(), ids);
+    QCOMPARE(NavAreaContainer::singleton()->areaList().size(), newer.contains("<area") ? 1 : 0);
+    // Nothing older follows.
+    QTest::qWait(0);
+    QCOMPARE(m_layout->network->paths().size(), ids.isEmpty() ? 1500 : ids.size());
+    disconnect(watch);
+}
+
 void TestPathNetwork::hugeDocumentIsCapped_data()
 {
     QTest::addColumn<QByteArray>("path");
@@ -515,7 +613,7 @@ void TestPathNetwork::hugeDocumentIsCapped()
     const bool delivered = m_fleet->deliver(Document::PathNetwork, document);
     QLoggingCategory::setFilterRules(QString());
     QVERIFY(delivered);
-    QCOMPARE(m_layout->network->paths().size(), taken);
+    QTRY_COMPARE_WITH_TIMEOUT(m_layout->network->paths().size(), taken, 60000);
     QVERIFY(m_layout->network->paths().contains(taken));
     QVERIFY(!m_layout->network->paths().contains(0));
 }
