@@ -179,13 +179,19 @@ int main(int argc, char **argv)
         qWarning("bench_fleet_view: the console knows %d robots", RobotContainer::_impl->count());
         return 1;
     }
-    Robot *shown = RobotContainer::_impl->findRobot(1);
-    shown->setScanEnabled(true);
-    QVariant robotItemValue;
-    QMetaObject::invokeMethod(window, "robotFromId", Q_RETURN_ARG(QVariant, robotItemValue), Q_ARG(QVariant, 1));
-    QObject *robotItem = robotItemValue.value<QObject *>();
-    if (robotItem)
-        robotItem->setProperty("showNavigationPlan", true);
+    // Robot items come a slice per frame: robot 1 shows its scan and plan once its item is there.
+    const auto itemOfRobot = [window](int id) {
+        QVariant item;
+        QMetaObject::invokeMethod(window, "robotFromId", Q_RETURN_ARG(QVariant, item), Q_ARG(QVariant, id));
+        return item.value<QQuickItem *>();
+    };
+    QQuickItem *robotItem = nullptr;
+    if (!QTest::qWaitFor([&] { return (robotItem = itemOfRobot(1)) != nullptr; }, 15000)) {
+        qWarning("bench_fleet_view: robot 1 has no item on the map");
+        return 1;
+    }
+    RobotContainer::_impl->findRobot(1)->setScanEnabled(true);
+    robotItem->setProperty("showNavigationPlan", true);
     QCoreApplication::processEvents();
 
     Run fleetRun;
@@ -196,16 +202,14 @@ int main(int argc, char **argv)
         fleetRun = measureFrames(*window, runMs);
     }
     const int fleetItems = bench::sceneItemCount(*window);
-    // The shown robot's scan and plan views are pools of 600 items each, apart from what every robot costs.
+    // The shown robot's scan view (a pool of 600 points) and plan view, apart from what every robot costs.
     int viewItems = 0;
     for (const char *view : {"laserScanVis", "navigationPlanVis"}) {
-        if (const auto *item = robotItem ? robotItem->property(view).value<QQuickItem *>() : nullptr)
+        if (const auto *item = robotItem->property(view).value<QQuickItem *>())
             viewItems += bench::sceneItemCount(item);
     }
     // A robot that only moves: its own item, which holds all its parts but those in the map layer.
-    QVariant movingRobot;
-    QMetaObject::invokeMethod(window, "robotFromId", Q_RETURN_ARG(QVariant, movingRobot), Q_ARG(QVariant, 2));
-    const auto *movingRobotItem = movingRobot.value<QQuickItem *>();
+    const QQuickItem *movingRobotItem = itemOfRobot(2);
     const int movingRobotItems = movingRobotItem ? bench::sceneItemCount(movingRobotItem) : 0;
 
     bench::Table table_(QStringLiteral("Map view with %1 robots moving at 10 Hz (one with scan and plan), %2 s per run")

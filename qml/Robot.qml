@@ -266,13 +266,14 @@ Rectangle {
         }
     }
 
-    // Parts that are hidden most of the time are made only while shown: a fleet of robots then keeps few items.
-    Loader {
-        x: -50
-        y: -50
-        active: robotItem.robotData !== null && robotItem.robotData.centerViewOnRobot
-        sourceComponent: Rectangle {
+    // Parts that are hidden most of the time exist only while shown: a fleet of robots then keeps few items.
+    OnDemandPart {
+        parentItem: robotItem
+        shown: robotItem.robotData !== null && robotItem.robotData.centerViewOnRobot
+        component: Rectangle {
             objectName: "spotlight"
+            x: -50
+            y: -50
             width: 100
             height: 100
             radius: 50
@@ -281,15 +282,15 @@ Rectangle {
         }
     }
 
-    // The current robot glows in a shader effect of its own; every other robot's shadow is one shared picture of
-    // the blurred disc, drawn beneath the body and turning with it.
-    Loader {
-        z: 9
-        anchors.fill: body
-        rotation: body.rotation
-        active: mainWindow.currentRobotItem === robotItem
-        sourceComponent: DropShadow {
+    // The current robot glows in a shader effect of its own, in place of the shadow of the body's picture.
+    OnDemandPart {
+        parentItem: robotItem
+        shown: mainWindow.currentRobotItem === robotItem
+        component: DropShadow {
             objectName: "glow"
+            z: 9
+            anchors.fill: body
+            rotation: body.rotation
             source: body
             radius: 12
             spread: 0.5
@@ -300,32 +301,23 @@ Rectangle {
         }
     }
 
-    Rectangle {
+    // Disc, top view and shadow are one picture per robot colour, shared by the robots of that colour and turned
+    // with the robot; it leaves room around the body for the shadow.
+    Image {
         id: body
         objectName: "body"
+        readonly property real margin: 13
+        readonly property string colorName: Global.colorOfRobot(robotItem.id())
+        readonly property color color: colorName
+        readonly property bool shadowed: mainWindow.currentRobotItem !== robotItem
         z: 10
-        x: robotItem.tx
-        y: robotItem.ty
-        width: robotItem.width
-        height: robotItem.height
-        radius: width / 2
+        x: robotItem.tx - margin
+        y: robotItem.ty - margin
+        width: robotItem.width + 2 * margin
+        height: robotItem.height + 2 * margin
         rotation: robotItem.rot
-        color: Global.colorOfRobot(robotItem.id())
-
-        Image {
-            objectName: "shadow"
-            z: -1
-            x: 3 - (sourceSize.width - body.width) / 2
-            y: 3 - (sourceSize.height - body.height) / 2
-            source: "/robotshadow"
-            visible: mainWindow.currentRobotItem !== robotItem
-        }
-
-        Image {
-            anchors.fill: parent
-            source: "/korvellatop"
-            fillMode: Image.PreserveAspectFit
-        }
+        mipmap: true
+        source: "image://RobotBody/" + colorName + (shadowed ? "/shadow" : "")
     }
 
     Text {
@@ -338,38 +330,41 @@ Rectangle {
         textFormat: Text.PlainText
     }
 
-    Loader {
-        z: 21
-        x: -40
-        y: -70
-        active: robotItem.showLamp
-        sourceComponent: RobotLamp {
+    OnDemandPart {
+        parentItem: robotItem
+        shown: robotItem.showLamp
+        component: RobotLamp {
+            z: 21
+            x: -40
+            y: -70
             robotData: robotItem.robotData
             rotation: robotItem.uprightRotation
             transformOrigin: Item.TopLeft
         }
     }
 
-    Loader {
-        z: 30
-        x: -width / 2
-        y: -height / 2
-        active: robotItem.poseManipulationEnabled
-        sourceComponent: PoseManipulator {
+    OnDemandPart {
+        parentItem: robotItem
+        shown: robotItem.poseManipulationEnabled
+        component: PoseManipulator {
+            z: 30
+            x: -width / 2
+            y: -height / 2
             pose: initialPose
             sceneItem: robotItem.mapLayer
         }
     }
 
-    Loader {
-        z: 22
-        x: -60 - 25
-        y: -25
-        active: robotItem.robotData !== null
-                && MapDrawingMath.endTaskShown(robotItem.robotData.smartRobotState, MyPlant4.localizationMode,
-                                               MyPlant4.LocalizationMode_Amcl)
-        sourceComponent: Image {
+    OnDemandPart {
+        parentItem: robotItem
+        shown: robotItem.robotData !== null
+               && MapDrawingMath.endTaskShown(robotItem.robotData.smartRobotState, MyPlant4.localizationMode,
+                                              MyPlant4.LocalizationMode_Amcl)
+        component: Image {
             objectName: "endTaskButton"
+            z: 22
+            x: -60 - 25
+            y: -25
             width: 50
             height: 50
             rotation: robotItem.uprightRotation
@@ -381,13 +376,14 @@ Rectangle {
         }
     }
 
-    Loader {
-        z: 22
-        x: -10 - 25
-        y: -75 - 25
-        active: robotItem.robotData !== null && MapDrawingMath.jobErrorShown(robotItem.robotData.smartRobotState)
-        sourceComponent: Image {
+    OnDemandPart {
+        parentItem: robotItem
+        shown: robotItem.robotData !== null && MapDrawingMath.jobErrorShown(robotItem.robotData.smartRobotState)
+        component: Image {
             objectName: "jobErrorBadge"
+            z: 22
+            x: -10 - 25
+            y: -75 - 25
             width: 50
             height: 50
             rotation: robotItem.uprightRotation
@@ -418,13 +414,14 @@ Rectangle {
     }
 
     // Shows nothing until the first timeliness change after the item is made.
-    Loader {
-        z: 22
-        x: 10 - 25
-        y: -75 - 25
-        active: robotItem.timelinessImage !== ""
-        sourceComponent: Image {
+    OnDemandPart {
+        parentItem: robotItem
+        shown: robotItem.timelinessImage !== ""
+        component: Image {
             objectName: "timelinessBadge"
+            z: 22
+            x: 10 - 25
+            y: -75 - 25
             width: 50
             height: 50
             rotation: robotItem.uprightRotation
@@ -441,13 +438,14 @@ Rectangle {
         }
     }
 
-    Loader {
-        x: -50
-        y: -50
-        active: mainWindow.userInteractionMode === Global.selectRobotForMappingUserInteractionMode
-                && mainWindow.currentRobotItem === robotItem
-        sourceComponent: Image {
+    OnDemandPart {
+        parentItem: robotItem
+        shown: mainWindow.userInteractionMode === Global.selectRobotForMappingUserInteractionMode
+               && mainWindow.currentRobotItem === robotItem
+        component: Image {
             objectName: "mappingSelection"
+            x: -50
+            y: -50
             width: 100
             height: 100
             opacity: 0.5

@@ -8,7 +8,8 @@ ListView {
     id: robotListView
     objectName: "robotListView"
 
-    model: RobotContainer
+    // Entries exist only while the list shows: hidden, a hundred entries would still follow every pose.
+    model: visible ? RobotContainer : null
     clip: true
 
     Component {

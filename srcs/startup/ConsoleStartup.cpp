@@ -19,6 +19,7 @@
 #include "NavAreaPoint.h"
 #include "NavMapPainter.h"
 #include "NavigationPlanPoint.h"
+#include "NavigationPlanShape.h"
 #include "Path.h"
 #include "PathNetwork.h"
 #include "PathNode.h"
@@ -26,6 +27,7 @@
 #include "PathStatusData.h"
 #include "Pose.h"
 #include "Robot.h"
+#include "RobotBodyImageProvider.h"
 #include "RobotContainer.h"
 #include "RobotInfo.h"
 #include "Station.h"
@@ -126,6 +128,7 @@ void ConsoleStartup::registerQmlTypes()
     qmlRegisterSingletonType<NavAreaContainer>("tiv.navareacontainer", 1, 0, "NavAreaContainer",
                                                navAreaContainerProvider);
     qmlRegisterType<Pose>("tiv.pose", 1, 0, "Pose");
+    qmlRegisterType<NavigationPlanShape>("tiv.navigationplanshape", 1, 0, "NavigationPlanShape");
     registerUncreatable<GoalPose>("tiv.goalpose", "GoalPose");
     registerSingleton<GoalPoseContainer>("tiv.goalposecontainer", "GoalPoseContainer");
     registerUncreatable<Station>("tiv.station", "Station");
@@ -150,6 +153,7 @@ void ConsoleStartup::addImageProviders(QQmlEngine& engine)
     engine.addImageProvider(QStringLiteral("MapProvider"), MapProvider::_impl);
     CameraImageProvider::_impl = new CameraImageProvider();
     engine.addImageProvider(QStringLiteral("CameraImageProvider"), CameraImageProvider::_impl);
+    engine.addImageProvider(QStringLiteral("RobotBody"), new RobotBodyImageProvider());
 }
 
 void ConsoleStartup::setContextProperties(QQmlEngine& engine)

@@ -42,6 +42,8 @@ TestCase {
         var list = item("robotListView")
         tryCompare(list, "count", 1)
         tryVerify(function() { return list.itemAtIndex(0) !== null })
+        // Entries are made when the list opens; their rows are laid out before the next frame.
+        waitForRendering(list)
         mouseClick(Fixture.find(list.itemAtIndex(0), "lamp"))
         var manager = item("logManager")
         compare(Fixture.find(manager, "title").text, "Logs of robot 2")

@@ -355,21 +355,20 @@ Item {
             verify(plan !== null)
             verify(peers.publishJson(peerOf[1], 32,
                 "{\"DATA\": [{\"x\": 0, \"y\": 0, \"c\": 0}, {\"x\": 1, \"y\": 0, \"c\": 0.5}, {\"x\": 1, \"y\": 1, \"c\": 0.25}]}"))
-            tryVerify(function() { return visibleCount(plan.points) === 3 })
-            compare(visibleCount(plan.lines), 2)
-            // The second point, at (1, 0) m, is centred on scene (100, 0).
-            compare(plan.points[1].x + plan.points[1].width / 2, 100)
-            compare(plan.points[1].y + plan.points[1].height / 2, 0)
-            var bar = plan.lines[1]
-            fuzzyCompare(bar.color.r, 0.25, 0.01)
-            fuzzyCompare(bar.color.g, 0.75, 0.01)
-            compare(bar.color.b, 0)
-            compare(bar.width, 100)
-            fuzzyCompare(bar.rotation, -90, 1e-6)
+            tryCompare(plan, "pointCount", 3)
+            compare(plan.segmentCount, 2)
+            // The second point, at (1, 0) m, is centred on scene (100, 0); the plan is one item, not one per part.
+            compare(plan.pointAt(1), Qt.point(100, 0))
+            compare(plan.pointAt(2), Qt.point(100, -100))
+            compare(plan.children.length, 0)
+            var bar = plan.segmentColor(1)
+            fuzzyCompare(bar.r, 0.25, 0.01)
+            fuzzyCompare(bar.g, 0.75, 0.01)
+            compare(bar.b, 0)
 
             verify(peers.publishJson(peerOf[1], 32, "{\"DATA\": []}"))
-            tryVerify(function() { return visibleCount(plan.points) === 0 })
-            compare(visibleCount(plan.lines), 0)
+            tryCompare(plan, "pointCount", 0)
+            compare(plan.segmentCount, 0)
 
             verify(peers.publishJson(peerOf[1], 1, "{\"carrotpoint\": {\"x\": 1, \"y\": 2}}"))
             var carrot = robot.carrotPoint
@@ -431,8 +430,8 @@ Item {
             verify(w.robotToolbarVisible)
             // The current robot glows orange in place of its shadow; the others keep their shadows.
             verify(sameColor(findChild(robot, "glow").color, "orange"))
-            verify(!findChild(robot, "shadow").visible)
-            verify(findChild(robotItem(1), "shadow").visible)
+            compare(findChild(robot, "body").source, "image://robotbody/lightblue")
+            compare(findChild(robotItem(1), "body").source, "image://robotbody/lightgrey/shadow")
             compare(findChild(robotItem(1), "glow"), null)
         }
     }
@@ -453,12 +452,47 @@ Item {
             ]
         }
 
+        function entryTitles(list) {
+            var titles = []
+            var entries = itemsNamed(list.contentItem, "robotEntry")
+            for (var i = 0; i < entries.length; ++i)
+                titles.push(findChild(entries[i], "title").text)
+            return titles.sort()
+        }
+
+        // Hidden, the list keeps no entries that would follow every robot's pose; opened, it shows every robot.
+        function test_hiddenListMakesNoEntries() {
+            var w = window()
+            var list = findChild(w.contentItem, "robotListView")
+            verify(!list.visible)
+            compare(list.count, 0)
+            compare(entryTitles(list), [])
+
+            w.visibleListView = Global.visibleListViewKorvella
+            tryCompare(list, "count", 2)
+            tryVerify(function() { return entryTitles(list).join(",") === "ID: 1,ID: 2" })
+            w.visibleListView = Global.visibleListViewJob
+            verify(!list.visible)
+            compare(list.count, 0)
+            tryVerify(function() { return entryTitles(list).length === 0 })
+            // The robot table changes while the list is hidden: opened again, it shows the robots of now.
+            verify(publishRobots([{ id: 1 }, { id: 2 }, { id: 3 }]))
+            tryVerify(function() { return robotItem(3) !== null })
+            w.visibleListView = Global.visibleListViewKorvella
+            tryCompare(list, "count", 3)
+            tryVerify(function() { return entryTitles(list).join(",") === "ID: 1,ID: 2,ID: 3" })
+            verify(publishRobots([{ id: 1 }, { id: 2 }]))
+            tryVerify(function() { return robotItem(3) === null })
+        }
+
         // The robot list's entry shows the robot's signal tower with the lamps of the map's robot item.
         function test_entryLampShowsTheOutputs(data) {
             var w = window()
             w.visibleListView = Global.visibleListViewKorvella
             var list = findChild(w.contentItem, "robotListView")
             tryVerify(function() { return list.itemAtIndex(0) !== null })
+            // Entries are made when the list opens; their rows are laid out before the next frame.
+            waitForRendering(list)
             var lamp = findChild(list.itemAtIndex(0), "robotLamp")
             verify(lamp.visible)
             compare(lamp.robotData, robotItem(1).robotData)
