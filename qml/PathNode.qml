@@ -19,16 +19,15 @@ Item {
     width: 60
     height: 60
     z: onSelectedPath ? 1 : 0
-    visible: mainWindow.userInteractionMode === Global.editPathNetworkMode
 
     function place() {
         x = Global.m2px(pathNode.position.x) - width / 2
         y = Global.m2py(pathNode.position.y) - height / 2
+        if (mainWindow.mapItem)
+            mainWindow.mapItem.viewCuller.place(nodeItem)
     }
 
-    onVisibleChanged: if (!visible) console.log("PathNode is hidden")
     onPathNodeChanged: {
-        console.log("PathNode onPathNodeDataChanged:", pathNode)
         if (!pathNode)
             return
         pathNode.hasUIElement = true

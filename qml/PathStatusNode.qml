@@ -22,6 +22,8 @@ Item {
             return
         x = 100 * pathStatusData.x
         y = -100 * pathStatusData.y
+        if (mainWindow.mapItem)
+            mainWindow.mapItem.viewCuller.place(node)
         var color = MapDrawingMath.statusColor(pathStatusData.status)
         if (color !== null)
             square.color = color

@@ -157,12 +157,13 @@ WindowTestCase {
         tryVerify(function() { return childrenNamed(item("pathStatusVis"), "pathStatusNode").length === 1 }, 10000)
         tryVerify(function() { return childrenNamed(item("goalPoses"), "goalPose").length === 1 }, 10000)
 
+        // The map draws only what lies in the window.
+        window.mapItem.centerOnItem(childrenNamed(item("goalPoses"), "goalPose")[0])
         var poseLabel = findIn(childrenNamed(item("goalPoses"), "goalPose")[0], "idText")
         var statusLabel = findIn(childrenNamed(item("pathStatusVis"), "pathStatusNode")[0], "label")
         tryCompare(statusLabel, "text", "67890")
         compare(poseLabel.text, "12345")
-        verify(poseLabel.visible)
-        verify(statusLabel.visible)
+        tryVerify(function() { return poseLabel.visible && statusLabel.visible })
         var a = sceneRect(poseLabel), b = sceneRect(statusLabel)
         verify(!overlap(a, b), JSON.stringify([a, b]))
     }
