@@ -28,7 +28,7 @@ Rectangle {
     Connections {
         target: circle.debugCircleData
         function onDataChanged() { circle.update() }
-        function onRemoved() { circle.destroy() }
+        function onRemoved() { mainWindow.mapItem.itemQueue.dispose(circle) }
     }
 
     Component.onCompleted: update()

@@ -28,7 +28,7 @@ Image {
     Connections {
         target: image.debugImageData
         function onDataChanged() { image.update() }
-        function onRemoved() { image.destroy() }
+        function onRemoved() { mainWindow.mapItem.itemQueue.dispose(image) }
     }
 
     Component.onCompleted: update()

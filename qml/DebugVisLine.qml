@@ -29,7 +29,7 @@ Rectangle {
     Connections {
         target: line.debugLineData
         function onDataChanged() { line.update() }
-        function onRemoved() { line.destroy() }
+        function onRemoved() { mainWindow.mapItem.itemQueue.dispose(line) }
     }
 
     Component.onCompleted: update()

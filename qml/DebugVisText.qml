@@ -29,7 +29,7 @@ Text {
     Connections {
         target: text.debugTextData
         function onDataChanged() { text.update() }
-        function onRemoved() { text.destroy() }
+        function onRemoved() { mainWindow.mapItem.itemQueue.dispose(text) }
     }
 
     Component.onCompleted: update()

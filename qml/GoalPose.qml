@@ -61,7 +61,7 @@ Item {
         function onRemoved() {
             goalPoseItem.goalPose.qmlObj = null
             goalPoseItem.goalPose = null
-            goalPoseItem.destroy()
+            mainWindow.mapItem.itemQueue.dispose(goalPoseItem)
         }
     }
 

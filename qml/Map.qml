@@ -108,6 +108,7 @@ Item {
     MapItemQueue {
         id: itemQueue
     }
+    readonly property alias itemQueue: itemQueue
 
     // The layers' items outside the window are left out of the picture: a hall of thousands of entries is drawn
     // as the few the window shows.

@@ -15,6 +15,10 @@ Item {
     readonly property int longestSliceMs: 250
     readonly property int sliceObjects: 32
     readonly property bool busy: turns.running
+    // Items of removed entries leave the scene at once and are destroyed this many a turn: a document that removes
+    // thousands of entries would otherwise delete all their items in one turn.
+    readonly property int disposalsPerTurn: 250
+    property var disposals: []
 
     property var entries: []
     property int next: 0
@@ -35,12 +39,31 @@ Item {
             latest[kind] = entry
         }
         entries.push(entry)
-        if (!turns.running) {
-            sliceEnd = Date.now() + sliceMs
-            sliceTaken = 0
-            turns.start()
-        }
+        startTurns()
         drain()
+    }
+
+    // Takes the item of a removed entry out of the scene now and destroys it in one of the next turns.
+    function dispose(item) {
+        item.parent = null
+        disposals.push(item)
+        startTurns()
+    }
+
+    function startTurns() {
+        if (turns.running)
+            return
+        sliceEnd = Date.now() + sliceMs
+        sliceTaken = 0
+        turns.start()
+    }
+
+    function destroySome() {
+        var doomed = disposals.splice(0, disposalsPerTurn)
+        for (var i = 0; i < doomed.length; ++i) {
+            if (alive(doomed[i]))
+                doomed[i].destroy()
+        }
     }
 
     // A deleted QObject keeps its JavaScript wrapper, whose properties then read as undefined.
@@ -81,9 +104,10 @@ Item {
         interval: 1
         repeat: true
         onTriggered: {
+            queue.destroySome()
             queue.openSlice()
             queue.drain()
-            if (queue.next < queue.entries.length) {
+            if (queue.next < queue.entries.length || queue.disposals.length > 0) {
                 // A queue that never runs dry (a flood of documents) lets go of the lists it is done with.
                 if (queue.next > queue.entries.length / 2) {
                     queue.entries = queue.entries.slice(queue.next)

@@ -65,14 +65,14 @@ Item {
         function onRemoved() {
             if (lineItem.n1)
                 lineItem.n1.hasLineElement = false
-            lineItem.destroy()
+            mainWindow.mapItem.itemQueue.dispose(lineItem)
         }
     }
     Connections {
         target: lineItem.n1
         function onPositionChanged() { lineItem.recompute() }
         function onIdChanged() { lineItem.recomputeStrip() }
-        function onRemoved() { lineItem.destroy() }
+        function onRemoved() { mainWindow.mapItem.itemQueue.dispose(lineItem) }
     }
     Connections {
         target: lineItem.path

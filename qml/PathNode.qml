@@ -37,7 +37,7 @@ Item {
     Connections {
         target: nodeItem.pathNode
         function onPositionChanged() { nodeItem.place() }
-        function onRemoved() { nodeItem.destroy() }
+        function onRemoved() { mainWindow.mapItem.itemQueue.dispose(nodeItem) }
     }
 
     // Parts that show only while selected or asked for are made when they first show: a network has thousands

@@ -31,7 +31,7 @@ Item {
 
     onPathStatusDataChanged: {
         if (!pathStatusData) {
-            node.destroy()
+            mainWindow.mapItem.itemQueue.dispose(node)
             return
         }
         label.text = pathStatusData.id

@@ -91,7 +91,7 @@ Item {
             if (stationItem.visible) {
                 stationItem.exploding = true
             } else {
-                stationItem.destroy()
+                mainWindow.mapItem.itemQueue.dispose(stationItem)
             }
         }
     }

@@ -249,6 +249,22 @@ WindowTestCase {
             compare(layerItem(data.layer, data.name, 1), near)
     }
 
+    // A document that removes hundreds of entries takes their items off the map and destroys every one of them,
+    // a part at a time.
+    function test_itemsOfRemovedEntriesAreDestroyed() {
+        var poses = []
+        for (var i = 1; i <= 600; ++i)
+            poses.push({ id: i, x: i % 30, y: Math.floor(i / 30), phi: 0 })
+        publishGoalPoses(poses)
+        tryVerify(function() { return childrenNamed(item("goalPoses"), "goalPose").length === 600 }, 20000)
+        var items = childrenNamed(item("goalPoses"), "goalPose")
+
+        publishGoalPoses([])
+        compare(childrenNamed(item("goalPoses"), "goalPose").length, 0)
+        // A destroyed item's properties read as undefined.
+        tryVerify(function() { return items.every(function(gone) { return gone.objectName === undefined }) }, 10000)
+    }
+
     function publishLargeGoalPoses() {
         var poses = []
         for (var i = 1; i <= 10000; ++i)
