@@ -4,7 +4,9 @@
 // position changed, then small documents. For each document the table gives the time until the map shows all of
 // it, the longest gap between two frames meanwhile (the window is asked for a frame after every frame), and the
 // resident memory before, at the peak and after; beside it, as the baseline, the time a model of its own takes
-// for the same document in the same run. Run it under a display server: xvfb-run -a bench_layout_documents.
+// for the same document in the same run. The map leaves items outside the window out of the picture: such an item
+// counts as shown once it stands at its place; one in the window must be visible. Run it under a display server:
+// xvfb-run -a bench_layout_documents.
 
 #include "DebugObjects.h"
 #include "GoalPoseContainer.h"
@@ -22,6 +24,7 @@
 #include <malloc.h>
 
 #include <QElapsedTimer>
+#include <QPolygonF>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -198,24 +201,42 @@ struct Layer
     QStringList itemNames;
     std::function<QPointF(QQuickItem*)> reference;
 
-    /// An item of the layer that the map shows, or would show if the whole layer were shown.
-    bool isShown(QQuickItem* item) const
+    /// The window's rectangle in the layer's coordinates, bounding it when the map is turned.
+    QRectF window() const
     {
-        return itemNames.contains(item->objectName()) && (item->isVisible() || !layer->isVisible());
+        const QSizeF size = layer->window()->size();
+        QPolygonF corners;
+        for (const QPointF& corner : {QPointF(0, 0), QPointF(size.width(), 0), QPointF(0, size.height()),
+                                      QPointF(size.width(), size.height())})
+            corners << layer->mapFromScene(corner);
+        return corners.boundingRect();
+    }
+
+    /// An item of the layer that the map shows, or would show if the whole layer were shown. The map leaves out
+    /// items outside the window; one whose own rectangle lies in the window must be shown.
+    bool isShown(QQuickItem* item, const QRectF& window) const
+    {
+        if (!itemNames.contains(item->objectName()))
+            return false;
+        if (item->isVisible() || !layer->isVisible())
+            return true;
+        return !QRectF(item->position(), item->size()).intersects(window);
     }
 
     int count() const
     {
+        const QRectF view = window();
         int count = 0;
         for (QQuickItem* item : layer->childItems())
-            count += isShown(item) ? 1 : 0;
+            count += isShown(item, view) ? 1 : 0;
         return count;
     }
 
     bool hasItemAt(QPointF probe) const
     {
+        const QRectF view = window();
         for (QQuickItem* item : layer->childItems()) {
-            if (!isShown(item))
+            if (!isShown(item, view))
                 continue;
             const QPointF point = reference(item);
             if (std::abs(point.x() - probe.x()) < 0.5 && std::abs(point.y() - probe.y()) < 0.5)
@@ -417,7 +438,8 @@ int main(int argc, char* argv[])
     const qint64 endKiB = results.back().afterKiB;
     goalsMet = goalsMet && endKiB - startKiB <= 100 * 1024;
     table.addNote(QStringLiteral("model: the same document taken in by models of their own in the same run; "
-                                 "shown: from publishing until a frame shows every item at its new place"));
+                                 "shown: from publishing until a frame shows every item at its new place "
+                                 "(items outside the window: standing there, left out of the picture)"));
     table.addNote(QStringLiteral("goals: every stall <= 250 ms; one node moved: stall <= 50 ms, growth < 5 MB; "
                                  "after the small documents within 100 MB of before the large ones"));
     table.addNote(QStringLiteral("network as the model holds it after the last step: %1 paths, %2 nodes")

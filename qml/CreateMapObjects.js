@@ -28,15 +28,14 @@ function createRobots(parent, zvalue, queue, made) {
     })
 }
 
-// Goal poses and stations of a large document get their items a slice at a time from `queue`, made hidden for it
-// to show them in batches.
+// Goal poses and stations of a large document get their items a slice at a time from `queue`.
 function createPoses(parent, queue) {
     var component = readyComponent("GoalPose.qml")
     if (!component)
         return
     queue.addList("goalPoses", GoalPoses.GoalPoseContainer.goalPoses(), function(pose) {
         if (!pose.qmlObj)
-            return component.createObject(parent, { goalPose: pose, visible: false })
+            component.createObject(parent, { goalPose: pose })
     })
 }
 
@@ -46,6 +45,6 @@ function createStations(parent, queue) {
         return
     queue.addList("stations", Stations.StationsContainer.stations(), function(station) {
         if (!station.hasUIElement)
-            return component.createObject(parent, { station: station, visible: false })
+            component.createObject(parent, { station: station })
     })
 }

@@ -21,15 +21,12 @@ Item {
             lineComponent.createObject(layer, { debugLineData: drawing })
             break
         case DebugObject.CircleType:
-            console.log("Create circle object")
             circleComponent.createObject(layer, { debugCircleData: drawing })
             break
         case DebugObject.ImageType:
-            console.log("Create image object")
             imageComponent.createObject(layer, { debugImageData: drawing })
             break
         case DebugObject.TextType:
-            console.log("Create text object")
             textComponent.createObject(layer, { debugTextData: drawing })
             break
         }
@@ -38,7 +35,6 @@ Item {
     Connections {
         target: DebugObjects
         function onObjectAdded(robotId, key) {
-            console.log("onObjectAdded robotId:", robotId, "key:", key)
             var drawing = DebugObjects.getObject(robotId, key)
             if (drawing)
                 layer.itemQueue.addList("", [drawing], layer.makeView)

@@ -1,5 +1,4 @@
 import QtQuick 2.15
-import tiv.appsettings 1.0
 import "MapDrawingMath.js" as MapDrawingMath
 
 // A circle drawing with its outline and fill.
@@ -11,7 +10,6 @@ Rectangle {
 
     function update() {
         var d = debugCircleData
-        console.log("circle input x:" + d.x + " y:" + d.y + " radius:" + d.radius + " lineWidth:" + d.lineWidth)
         var geometry = MapDrawingMath.circle(d.x, d.y, d.radius, d.lineWidth)
         x = geometry.x
         y = geometry.y
@@ -20,17 +18,17 @@ Rectangle {
         color = d.fillColor
         border.width = geometry.border
         border.color = d.color
-        console.log("circle - x:" + x + " y:" + y + " width:" + width + " border:" + border.width)
+        if (mainWindow.mapItem)
+            mainWindow.mapItem.viewCuller.place(circle)
     }
 
     radius: width / 2
     z: debugCircleData ? debugCircleData.z : 0
-    visible: AppSettings.showDebugVis
 
     Connections {
         target: circle.debugCircleData
         function onDataChanged() { circle.update() }
-        function onRemoved() { circle.destroy() }
+        function onRemoved() { mainWindow.mapItem.itemQueue.dispose(circle) }
     }
 
     Component.onCompleted: update()

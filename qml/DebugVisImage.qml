@@ -1,5 +1,4 @@
 import QtQuick 2.15
-import tiv.appsettings 1.0
 
 // An image drawing, served by the drawings' image provider and reloaded on every change.
 Image {
@@ -15,6 +14,8 @@ Image {
         width = d.width
         height = d.height
         opacity = d.opacity
+        if (mainWindow.mapItem)
+            mainWindow.mapItem.viewCuller.place(image)
         source = ""
         source = "image://DebugObjectsImageProvider/" + d.robotId + ":" + d.key
     }
@@ -23,12 +24,11 @@ Image {
     height: 100
     cache: false
     z: debugImageData ? debugImageData.z : 0
-    visible: AppSettings.showDebugVis
 
     Connections {
         target: image.debugImageData
         function onDataChanged() { image.update() }
-        function onRemoved() { image.destroy() }
+        function onRemoved() { mainWindow.mapItem.itemQueue.dispose(image) }
     }
 
     Component.onCompleted: update()

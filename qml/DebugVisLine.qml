@@ -1,5 +1,4 @@
 import QtQuick 2.15
-import tiv.appsettings 1.0
 import "MapDrawingMath.js" as MapDrawingMath
 
 // A line drawing: a bar whose centre line runs between its two map points.
@@ -18,19 +17,19 @@ Rectangle {
         height = bar.height
         rotation = bar.rotation
         color = d.color
-        console.log("line: " + x + " " + y + " " + width + " " + height)
+        if (mainWindow.mapItem)
+            mainWindow.mapItem.viewCuller.place(line)
     }
 
     width: 1
     height: 10
     color: "lightgreen"
     z: debugLineData ? debugLineData.z : 0
-    visible: AppSettings.showDebugVis
 
     Connections {
         target: line.debugLineData
         function onDataChanged() { line.update() }
-        function onRemoved() { line.destroy() }
+        function onRemoved() { mainWindow.mapItem.itemQueue.dispose(line) }
     }
 
     Component.onCompleted: update()

@@ -1,5 +1,4 @@
 import QtQuick 2.15
-import tiv.appsettings 1.0
 import "MapDrawingMath.js" as MapDrawingMath
 
 // A text drawing. Its data sets a few named properties of the text; the text is shown as written, never as
@@ -19,17 +18,18 @@ Text {
             x = 100 * data.x
         if (data.y !== undefined)
             y = -100 * data.y
+        if (mainWindow.mapItem)
+            mainWindow.mapItem.viewCuller.place(text)
     }
 
     color: "blue"
     textFormat: Text.PlainText
     z: debugTextData ? debugTextData.z : 0
-    visible: AppSettings.showDebugVis
 
     Connections {
         target: text.debugTextData
         function onDataChanged() { text.update() }
-        function onRemoved() { text.destroy() }
+        function onRemoved() { mainWindow.mapItem.itemQueue.dispose(text) }
     }
 
     Component.onCompleted: update()

@@ -23,7 +23,8 @@ Item {
         x = Global.m2px(goalPose.pose.x) - width / 2
         y = Global.m2py(goalPose.pose.y) - height / 2
         rotation = Global.rot2scene(goalPose.pose.phi)
-        console.log("goalPose stationItem", stationItem)
+        if (mainWindow.mapItem)
+            mainWindow.mapItem.viewCuller.place(goalPoseItem)
         if (stationItem)
             stationItem.drawDockingLine()
     }
@@ -37,7 +38,6 @@ Item {
     }
 
     function clicked() {
-        console.log("clicked goalPose " + goalPose.id)
         if (mainWindow.userInteractionMode === Global.editPathNetworkMode
                 && mainWindow.userInteractionSubMode === Global.editPathNetworkSelectStationGoalPoseMode) {
             mainWindow.currentStationGoalPose = goalPoseItem
@@ -61,7 +61,7 @@ Item {
         function onRemoved() {
             goalPoseItem.goalPose.qmlObj = null
             goalPoseItem.goalPose = null
-            goalPoseItem.destroy()
+            mainWindow.mapItem.itemQueue.dispose(goalPoseItem)
         }
     }
 

@@ -7,6 +7,7 @@ import tiv.stationscontainer 1.0
 import tiv.pathnetwork 1.0
 import tiv.navareacontainer 1.0
 import tiv.myplant4 1.0
+import tiv.mapviewculler 1.0
 import "Constants.js" as Global
 import "MapViewMath.js" as MapViewMath
 import "CreateMapObjects.js" as CreateMapObjects
@@ -107,6 +108,22 @@ Item {
     MapItemQueue {
         id: itemQueue
     }
+    readonly property alias itemQueue: itemQueue
+
+    // The layers' items outside the window are left out of the picture: a hall of thousands of entries is drawn
+    // as the few the window shows.
+    readonly property MapViewCuller viewCuller: MapViewCuller {
+        layers: [pathNetworkVis.restingLayers.lines, pathNetworkVis.restingLayers.nodes, pathStatusVis, stationsVis,
+                 posesVis, debugVis]
+        itemNames: ["line", "node", "pathStatusNode", "station", "goalPose", "debugVisLine", "debugVisCircle",
+                    "debugVisImage", "debugVisText"]
+    }
+    onXtransChanged: viewCuller.viewChanged()
+    onYtransChanged: viewCuller.viewChanged()
+    onScaleFactorChanged: viewCuller.viewChanged()
+    onRotationChanged: viewCuller.viewChanged()
+    onWidthChanged: viewCuller.viewChanged()
+    onHeightChanged: viewCuller.viewChanged()
 
     // The frame that the map's looping pictures show, one a second while animations are on: one clock for all
     // items, whose pictures are then cut from one shared image each.
@@ -300,6 +317,7 @@ Item {
         }
 
         PathStatusVis {
+            id: pathStatusVis
             itemQueue: itemQueue
             anchors.fill: parent
             z: 20
@@ -322,6 +340,7 @@ Item {
         }
 
         DebugVis {
+            id: debugVis
             itemQueue: itemQueue
             anchors.fill: parent
             z: 300

@@ -3,7 +3,7 @@ import QtQuick 2.15
 // Makes the map's items a slice at a time: what does not fit into the slice of this turn of the event loop waits
 // for the next turns, with frames drawn in between, so that a document of thousands of entries never blocks the
 // window. Small documents are made at once. Work is queued as lists of model objects; an object deleted while it
-// waits gets no item. An item that make returns was made hidden, and is shown with the others of its batch.
+// waits gets no item.
 Item {
     id: queue
 
@@ -15,6 +15,10 @@ Item {
     readonly property int longestSliceMs: 250
     readonly property int sliceObjects: 32
     readonly property bool busy: turns.running
+    // Items of removed entries leave the scene at once and are destroyed this many a turn: a document that removes
+    // thousands of entries would otherwise delete all their items in one turn.
+    readonly property int disposalsPerTurn: 250
+    property var disposals: []
 
     property var entries: []
     property int next: 0
@@ -24,10 +28,6 @@ Item {
     property int sliceTaken: 0
     // An object's make may queue more; that waits for the loop that is running, instead of a nested one.
     property bool draining: false
-    // Items that make returned, made hidden: they are shown together, so that the window redraws its scene for a
-    // batch of them instead of in every frame while they come in.
-    property var hidden: []
-    readonly property int revealBatch: 2000
 
     // Calls make(object, index, list) for each object of the list in this slice or a later one. A `kind` names
     // lists that hold every object of their kind: the one waiting of that kind is then dropped.
@@ -39,12 +39,31 @@ Item {
             latest[kind] = entry
         }
         entries.push(entry)
-        if (!turns.running) {
-            sliceEnd = Date.now() + sliceMs
-            sliceTaken = 0
-            turns.start()
-        }
+        startTurns()
         drain()
+    }
+
+    // Takes the item of a removed entry out of the scene now and destroys it in one of the next turns.
+    function dispose(item) {
+        item.parent = null
+        disposals.push(item)
+        startTurns()
+    }
+
+    function startTurns() {
+        if (turns.running)
+            return
+        sliceEnd = Date.now() + sliceMs
+        sliceTaken = 0
+        turns.start()
+    }
+
+    function destroySome() {
+        var doomed = disposals.splice(0, disposalsPerTurn)
+        for (var i = 0; i < doomed.length; ++i) {
+            if (alive(doomed[i]))
+                doomed[i].destroy()
+        }
     }
 
     // A deleted QObject keeps its JavaScript wrapper, whose properties then read as undefined.
@@ -71,25 +90,12 @@ Item {
                 }
                 var index = entry.index++
                 ++sliceTaken
-                if (!alive(entry.list[index]))
-                    continue
-                var item = entry.make(entry.list[index], index, entry.list)
-                if (item)
-                    hidden.push(item)
+                if (alive(entry.list[index]))
+                    entry.make(entry.list[index], index, entry.list)
             }
-            if (next >= entries.length || hidden.length >= revealBatch)
-                reveal()
         } finally {
             draining = false
         }
-    }
-
-    function reveal() {
-        for (var i = 0; i < hidden.length; ++i) {
-            if (alive(hidden[i]))
-                hidden[i].visible = true
-        }
-        hidden = []
     }
 
     // Every turn of the event loop, near enough: a Timer of no interval never fires.
@@ -98,9 +104,10 @@ Item {
         interval: 1
         repeat: true
         onTriggered: {
+            queue.destroySome()
             queue.openSlice()
             queue.drain()
-            if (queue.next < queue.entries.length) {
+            if (queue.next < queue.entries.length || queue.disposals.length > 0) {
                 // A queue that never runs dry (a flood of documents) lets go of the lists it is done with.
                 if (queue.next > queue.entries.length / 2) {
                     queue.entries = queue.entries.slice(queue.next)

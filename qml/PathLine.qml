@@ -39,6 +39,8 @@ Item {
         x = (x0 + x1) / 2 - width / 2
         y = (y0 + y1) / 2 - height / 2
         rotation = Math.atan2(y1 - y0, x1 - x0) * 180 / Math.PI
+        if (mainWindow.mapItem)
+            mainWindow.mapItem.viewCuller.place(lineItem)
     }
 
     function recomputeStrip() {
@@ -63,14 +65,14 @@ Item {
         function onRemoved() {
             if (lineItem.n1)
                 lineItem.n1.hasLineElement = false
-            lineItem.destroy()
+            mainWindow.mapItem.itemQueue.dispose(lineItem)
         }
     }
     Connections {
         target: lineItem.n1
         function onPositionChanged() { lineItem.recompute() }
         function onIdChanged() { lineItem.recomputeStrip() }
-        function onRemoved() { lineItem.destroy() }
+        function onRemoved() { mainWindow.mapItem.itemQueue.dispose(lineItem) }
     }
     Connections {
         target: lineItem.path
@@ -104,6 +106,7 @@ Item {
         width: Math.max(0, lineItem.width - 40)
         height: mainWindow.showPathCorridor ? 80 : 20
         rotation: lineItem.rotation
+        visible: lineItem.visible
         source: lineItem.strip
         fillMode: Image.Tile
         mirror: lineItem.stripMirrored
@@ -114,19 +117,20 @@ Item {
     Loader {
         id: widthHandleLoader
         parent: lineItem.layers ? lineItem.layers.handles : null
+        // Centred on the middle of the bar's upper edge, in the bar's turned frame.
+        readonly property real angle: lineItem.rotation * Math.PI / 180
+        x: lineItem.x + lineItem.width / 2 + lineItem.height / 2 * Math.sin(angle) - width / 2
+        y: lineItem.y + lineItem.height / 2 - lineItem.height / 2 * Math.cos(angle) - height / 2
         z: lineItem.z
+        width: 50
+        height: 50
+        rotation: lineItem.rotation
+        visible: lineItem.visible
         active: mainWindow.userInteractionMode === Global.editPathNetworkMode
                 && mainWindow.userInteractionSubMode === Global.editPathNetworkPointerMode
         asynchronous: true
         sourceComponent: Image {
             objectName: "widthHandle"
-            // Centred on the middle of the bar's upper edge, in the bar's turned frame.
-            readonly property real angle: lineItem.rotation * Math.PI / 180
-            x: lineItem.x + lineItem.width / 2 + lineItem.height / 2 * Math.sin(angle) - width / 2
-            y: lineItem.y + lineItem.height / 2 - lineItem.height / 2 * Math.cos(angle) - height / 2
-            width: 50
-            height: 50
-            rotation: lineItem.rotation
             source: "/adjustwidth"
 
             MouseArea {

@@ -1,5 +1,6 @@
 import QtQuick 2.15
 import tiv.pathnetwork 1.0
+import "Constants.js" as Global
 
 // The path network on the map: one line item per pair of consecutive nodes, and above them one handle per node.
 Item {
@@ -15,18 +16,18 @@ Item {
     // pictures and a handful of items instead of thousands of translucent corridors and handles.
     property var liveNodes: []
     readonly property var draggedNode: liveNodes.length > 0 ? liveNodes[0] : null
+    // Node handles show only in the editor.
+    readonly property bool nodesShown: mainWindow.userInteractionMode === Global.editPathNetworkMode
 
     // Gives every node of the path without an item a node item, and every node after the first without a line
     // ending at it a line from its predecessor; a slice at a time, so that a path of thousands of nodes never
     // blocks a frame.
     function buildPath(path) {
         var nodes = path.nodes()
-        console.log("create path id:", path.id, "nodes:", nodes, "nodes.length:", nodes.length)
         itemQueue.addList("", nodes, function(node, i) { buildNode(path, node, i > 0 ? nodes[i - 1] : null) })
     }
 
     function buildNode(path, node, previous) {
-        console.log(node, "prev:", previous)
         if (!node.hasUIElement)
             nodeComponent.createObject(restingLayers.nodes, { pathNode: node, network: pathNetworkVis })
         if (previous && !node.hasLineElement && itemQueue.alive(previous))
@@ -91,6 +92,7 @@ Item {
             id: nodeLayer
             anchors.fill: parent
             z: 5
+            visible: pathNetworkVis.nodesShown
         }
     }
 

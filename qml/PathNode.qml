@@ -19,16 +19,15 @@ Item {
     width: 60
     height: 60
     z: onSelectedPath ? 1 : 0
-    visible: mainWindow.userInteractionMode === Global.editPathNetworkMode
 
     function place() {
         x = Global.m2px(pathNode.position.x) - width / 2
         y = Global.m2py(pathNode.position.y) - height / 2
+        if (mainWindow.mapItem)
+            mainWindow.mapItem.viewCuller.place(nodeItem)
     }
 
-    onVisibleChanged: if (!visible) console.log("PathNode is hidden")
     onPathNodeChanged: {
-        console.log("PathNode onPathNodeDataChanged:", pathNode)
         if (!pathNode)
             return
         pathNode.hasUIElement = true
@@ -38,7 +37,7 @@ Item {
     Connections {
         target: nodeItem.pathNode
         function onPositionChanged() { nodeItem.place() }
-        function onRemoved() { nodeItem.destroy() }
+        function onRemoved() { mainWindow.mapItem.itemQueue.dispose(nodeItem) }
     }
 
     // Parts that show only while selected or asked for are made when they first show: a network has thousands

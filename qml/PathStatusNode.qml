@@ -22,6 +22,8 @@ Item {
             return
         x = 100 * pathStatusData.x
         y = -100 * pathStatusData.y
+        if (mainWindow.mapItem)
+            mainWindow.mapItem.viewCuller.place(node)
         var color = MapDrawingMath.statusColor(pathStatusData.status)
         if (color !== null)
             square.color = color
@@ -29,7 +31,7 @@ Item {
 
     onPathStatusDataChanged: {
         if (!pathStatusData) {
-            node.destroy()
+            mainWindow.mapItem.itemQueue.dispose(node)
             return
         }
         label.text = pathStatusData.id

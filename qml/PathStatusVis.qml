@@ -23,7 +23,7 @@ Item {
         }
         itemQueue.addList("pathStatus", layout, function(point) {
             if (shown[point.id] !== point)
-                return nodeComponent.createObject(layer, { pathStatusData: point, visible: false })
+                nodeComponent.createObject(layer, { pathStatusData: point })
         })
     }
 

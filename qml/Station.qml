@@ -40,6 +40,8 @@ Item {
         x = Global.m2px(station.pose.x) - (manual ? width / 2 : 0)
         y = Global.m2py(station.pose.y) - height / 2
         rotation = Global.rot2scene(station.pose.phi)
+        if (mainWindow.mapItem)
+            mainWindow.mapItem.viewCuller.place(stationItem)
         drawDockingLine()
     }
 
@@ -57,7 +59,6 @@ Item {
             return
         goalPoseItem = goalPose.qmlObj
         goalPoseItem.stationItem = stationItem
-        console.log("station " + station.id + "  dockingPose " + station.dockingPoseId)
         drawDockingLine()
     }
 
@@ -90,18 +91,21 @@ Item {
             if (stationItem.visible) {
                 stationItem.exploding = true
             } else {
-                stationItem.destroy()
+                mainWindow.mapItem.itemQueue.dispose(stationItem)
             }
         }
     }
 
-    // Shown with its goal pose: a line to a hidden goal pose would end in empty space.
+    // Shown with the goal poses' layer: a line to a hidden goal pose would end in empty space. Left out while the
+    // window shows neither of its ends.
     PlanLine {
         id: dockingLine
         objectName: "dockingLine"
         parent: stationItem.parent
         z: -1
-        visible: stationItem.station !== null && stationItem.goalPoseItem !== null && stationItem.goalPoseItem.visible
+        visible: stationItem.station !== null && stationItem.goalPoseItem !== null
+                 && stationItem.goalPoseItem.parent !== null && stationItem.goalPoseItem.parent.visible
+                 && (stationItem.visible || stationItem.goalPoseItem.visible)
     }
 
     // The first belt's picture stands for the belt types only; the second to fourth belts show for every type.

@@ -12,6 +12,7 @@
 #include "Log.h"
 #include "MapProvider.h"
 #include "MapProviderNotifier.h"
+#include "MapViewCuller.h"
 #include "MyCom.h"
 #include "MyPlant4.h"
 #include "NavArea.h"
@@ -140,6 +141,7 @@ void ConsoleStartup::registerQmlTypes()
     registerSingleton<PathNetwork>("tiv.pathnetwork", "PathNetwork");
     registerUncreatable<DebugObject>("tiv.debugobject", "DebugObject");
     registerSingleton<DebugObjects>("tiv.debugobjects", "DebugObjects");
+    qmlRegisterType<MapViewCuller>("tiv.mapviewculler", 1, 0, "MapViewCuller");
     registerSingleton<Log>("tiv.log", "Log");
     registerSingleton<AppSettings>("tiv.appsettings", "AppSettings");
     registerSingleton<Help>("tiv.help", "Help");

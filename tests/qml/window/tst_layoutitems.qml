@@ -157,12 +157,13 @@ WindowTestCase {
         tryVerify(function() { return childrenNamed(item("pathStatusVis"), "pathStatusNode").length === 1 }, 10000)
         tryVerify(function() { return childrenNamed(item("goalPoses"), "goalPose").length === 1 }, 10000)
 
+        // The map draws only what lies in the window.
+        window.mapItem.centerOnItem(childrenNamed(item("goalPoses"), "goalPose")[0])
         var poseLabel = findIn(childrenNamed(item("goalPoses"), "goalPose")[0], "idText")
         var statusLabel = findIn(childrenNamed(item("pathStatusVis"), "pathStatusNode")[0], "label")
         tryCompare(statusLabel, "text", "67890")
         compare(poseLabel.text, "12345")
-        verify(poseLabel.visible)
-        verify(statusLabel.visible)
+        tryVerify(function() { return poseLabel.visible && statusLabel.visible })
         var a = sceneRect(poseLabel), b = sceneRect(statusLabel)
         verify(!overlap(a, b), JSON.stringify([a, b]))
     }
@@ -192,6 +193,76 @@ WindowTestCase {
             verify(before[id] === items[i], "goal pose " + id + " has a new item")
             compare(items[i].x, Global.m2px(id % 40 + 0.5) - items[i].width / 2)
         }
+    }
+
+    function layerItem(layerName, itemName, id) {
+        var items = childrenNamed(item(layerName), itemName)
+        for (var i = 0; i < items.length; ++i) {
+            var entry = items[i].goalPose || items[i].station || items[i].pathStatusData
+            if (entry && entry.id === id)
+                return items[i]
+        }
+        return null
+    }
+
+    function test_entryScrolledIntoViewIsDrawn_data() {
+        return [
+            { tag: "goal pose", document: "GoalPoses", layer: "goalPoses", name: "goalPose", extra: {}, kept: true },
+            { tag: "station", document: "Stations", layer: "stations", name: "station",
+              extra: { numBelts: 1, stationType: "CS-BXS", dockingType: "LASER", approachLocation: 1 }, kept: true },
+            // The path status takes in every document anew: its points get new nodes.
+            { tag: "path-status point", document: "PathLayout", layer: "pathStatusVis", name: "pathStatusNode",
+              extra: {}, kept: false }
+        ]
+    }
+
+    // The map draws the entries in the window only: one far away is left out until the map is moved to it, or a
+    // resend brings it into the window.
+    function test_entryScrolledIntoViewIsDrawn(data) {
+        function entry(id, x, y) {
+            var e = { id: id, x: x, y: y, phi: 0 }
+            for (var key in data.extra)
+                e[key] = data.extra[key]
+            return e
+        }
+        function publish(entries) {
+            verify(fleetServer.publishDocument(data.document, JSON.stringify({ DATA: entries })))
+        }
+        publish([entry(1, 0, 0), entry(2, 500, -500)])
+        tryVerify(function() { return layerItem(data.layer, data.name, 1) && layerItem(data.layer, data.name, 2) },
+                  10000)
+        var near = layerItem(data.layer, data.name, 1), far = layerItem(data.layer, data.name, 2)
+        window.mapItem.centerOnItem(near)
+        tryVerify(function() { return near.visible && !far.visible })
+
+        window.mapItem.centerOnItem(far)
+        tryVerify(function() { return far.visible && !near.visible })
+
+        var farX = far.x
+        publish([entry(1, 500.5, -500), entry(2, 500, -500)])
+        // Beside the far one, in the window.
+        tryVerify(function() {
+            var moved = layerItem(data.layer, data.name, 1)
+            return moved !== null && moved.visible && Math.abs(moved.x - farX) < 100
+        })
+        if (data.kept)
+            compare(layerItem(data.layer, data.name, 1), near)
+    }
+
+    // A document that removes hundreds of entries takes their items off the map and destroys every one of them,
+    // a part at a time.
+    function test_itemsOfRemovedEntriesAreDestroyed() {
+        var poses = []
+        for (var i = 1; i <= 600; ++i)
+            poses.push({ id: i, x: i % 30, y: Math.floor(i / 30), phi: 0 })
+        publishGoalPoses(poses)
+        tryVerify(function() { return childrenNamed(item("goalPoses"), "goalPose").length === 600 }, 20000)
+        var items = childrenNamed(item("goalPoses"), "goalPose")
+
+        publishGoalPoses([])
+        compare(childrenNamed(item("goalPoses"), "goalPose").length, 0)
+        // A destroyed item's properties read as undefined.
+        tryVerify(function() { return items.every(function(gone) { return gone.objectName === undefined }) }, 10000)
     }
 
     function publishLargeGoalPoses() {
