@@ -3,6 +3,8 @@
 #include <QDebug>
 #include <QTextStream>
 
+#include <algorithm>
+
 RobotContainer* RobotContainer::_impl = nullptr;
 
 RobotContainer::RobotContainer()
@@ -15,7 +17,6 @@ RobotContainer::~RobotContainer()
     qDebug().noquote().nospace() << "RobotContainer::~RobotContainer()";
     // The robots are children and go with the QObject base; the maps must not point at them meanwhile.
     m_robots.clear();
-    id2row.clear();
     if (_impl == this)
         _impl = nullptr;
 }
@@ -45,7 +46,7 @@ QVariant RobotContainer::data(const QModelIndex& index, int role) const
 {
     if (index.row() < 0 || index.row() >= m_robots.size())
         return QStringLiteral("index out of range");
-    Robot* robot = (m_robots.cbegin() + index.row()).value();
+    Robot* robot = m_robots.at(index.row());
     switch (role) {
     case IdRole:
         return robot->id();
@@ -67,9 +68,16 @@ int RobotContainer::count() const
     return m_robots.size();
 }
 
+QVector<Robot*>::const_iterator RobotContainer::lowerBound(int id) const
+{
+    return std::lower_bound(m_robots.cbegin(), m_robots.cend(), id,
+                            [](const Robot* robot, int id) { return robot->id() < id; });
+}
+
 Robot* RobotContainer::findRobot(int id) const
 {
-    return m_robots.value(id, nullptr);
+    const auto found = lowerBound(id);
+    return found != m_robots.cend() && (*found)->id() == id ? *found : nullptr;
 }
 
 QVariantList RobotContainer::robots() const
@@ -102,21 +110,20 @@ void RobotContainer::disableKioskMode()
 void RobotContainer::addRobot(Robot* robot)
 {
     const int id = robot->id();
-    if (m_robots.contains(id)) {
+    if (findRobot(id)) {
         qWarning().noquote().nospace() << "Robot " << id << " already exists";
         removeRobot(id);
     }
-    const int row = rowWhenAddingId(id);
+    const int row = int(lowerBound(id) - m_robots.cbegin());
     beginInsertRows(QModelIndex(), row, row);
     robot->setParent(this);
-    m_robots.insert(id, robot);
+    m_robots.insert(row, robot);
     connect(robot, &Robot::poseChanged, this, &RobotContainer::on_robotPoseChanged);
     connect(robot, &Robot::addressChanged, this, &RobotContainer::on_robotAddressChanged);
     connect(robot, &Robot::smartRobotStateChanged, this, &RobotContainer::on_smartRobotStateChanged);
     connect(robot, &Robot::jobStateMessageChanged, this, &RobotContainer::on_jobStateMessageChanged);
     connect(robot, &Robot::centerViewOnRobotChanged, this, &RobotContainer::on_centerViewOnRobotChanged);
     endInsertRows();
-    rebuildId2RowMapping();
     announceCount();
 }
 
@@ -125,9 +132,8 @@ void RobotContainer::removeRobot(int id)
     const int row = rowFromId(id);
     if (row >= 0) {
         beginRemoveRows(QModelIndex(), row, row);
-        delete m_robots.take(id);
+        delete m_robots.takeAt(row);
         endRemoveRows();
-        rebuildId2RowMapping();
     }
     announceCount();
 }
@@ -155,17 +161,12 @@ QImage RobotContainer::costMap(int robotId) const
 
 int RobotContainer::rowFromId(int id) const
 {
-    return id2row.rowOf(id);
-}
-
-int RobotContainer::rowWhenAddingId(int id) const
-{
-    return IdRowIndex::rowWhenAdding(m_robots, id);
-}
-
-void RobotContainer::rebuildId2RowMapping()
-{
-    id2row.rebuild(m_robots);
+    const auto found = lowerBound(id);
+    if (found == m_robots.cend() || (*found)->id() != id) {
+        qWarning().noquote().nospace() << "Can not find row for id " << id;
+        return -1;
+    }
+    return int(found - m_robots.cbegin());
 }
 
 void RobotContainer::announceRole(int role)

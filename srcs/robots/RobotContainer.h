@@ -1,11 +1,10 @@
 #pragma once
 
-#include "IdRowIndex.h"
 #include "Robot.h"
 
 #include <QAbstractListModel>
 #include <QImage>
-#include <QMap>
+#include <QVector>
 
 /// Every robot of the fleet as a list model, one row per robot in ascending id, with the view rules that
 /// span robots (one robot centred at a time, kiosk mode for one robot).
@@ -35,9 +34,8 @@ public:
     void addRobot(Robot* robot);
     void removeRobot(int id);
     QImage costMap(int robotId) const;
+    /// The robot's row; -1, with a warning, for an id the list does not hold.
     int rowFromId(int id) const;
-    int rowWhenAddingId(int id) const;
-    void rebuildId2RowMapping();
 
 signals:
     void countChanged();
@@ -54,8 +52,11 @@ private:
     /// countChanged once on the next turn, however many robots came or went in this one.
     void announceCount();
     static QString poseText(Robot* robot);
+    /// The first row whose id is not below `id`: a search, so that a table of a thousand robots is taken in
+    /// and given up in time linear in its size.
+    QVector<Robot*>::const_iterator lowerBound(int id) const;
 
-    QMap<int, Robot*> m_robots;
-    IdRowIndex id2row;
+    /// The rows, in ascending id.
+    QVector<Robot*> m_robots;
     bool m_countAnnounced = false;
 };

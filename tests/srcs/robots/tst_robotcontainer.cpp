@@ -65,6 +65,7 @@ private slots:
     void removeUnknownIdStillCountsChanged();
     void addingAStoredIdReplacesTheRobot();
     void robotTableAppliedThroughTheInterface();
+    void rowsFollowIdsThroughALargeTable();
     void robotTableConnectsTheRobot();
     void changesReachTheirRow();
     void centringIsExclusive();
@@ -206,6 +207,43 @@ void tst_RobotContainer::robotTableAppliedThroughTheInterface()
 
     applyRobotTable(robots, {});
     QCOMPARE(robots.count(), 0);
+}
+
+void tst_RobotContainer::rowsFollowIdsThroughALargeTable()
+{
+    RobotContainer& robots = m_app->robots;
+    // Ids in a scrambled order, as a table's robots may come; every third one leaves again.
+    QList<int> ids;
+    for (int i = 0; i < 1000; ++i)
+        ids.append((i * 389) % 1000 + 1);
+    QSignalSpy inserted(&robots, &QAbstractItemModel::rowsInserted);
+    for (int id : qAsConst(ids))
+        robots.addRobot(new Robot(id));
+    for (int i = 0; i < inserted.count(); ++i) {
+        const int id = ids.at(i);
+        int below = 0;
+        for (int j = 0; j < i; ++j)
+            below += ids.at(j) < id ? 1 : 0;
+        QCOMPARE(inserted.at(i).at(1).toInt(), below);
+    }
+    QSignalSpy removed(&robots, &QAbstractItemModel::rowsRemoved);
+    for (int id = 3; id <= 1000; id += 3)
+        robots.removeRobot(id);
+    QCOMPARE(removed.count(), 333);
+    QCOMPARE(removed.first().at(1).toInt(), 2);
+    QCOMPARE(removed.last().at(1).toInt(), 666);
+    QCOMPARE(robots.count(), 667);
+    int row = 0;
+    for (int id = 1; id <= 1000; ++id) {
+        if (id % 3 == 0) {
+            QCOMPARE(robots.findRobot(id), nullptr);
+            continue;
+        }
+        QCOMPARE(robots.rowFromId(id), row);
+        QCOMPARE(robots.findRobot(id)->id(), id);
+        QCOMPARE(robots.data(robots.index(row), RobotContainer::IdRole).toInt(), id);
+        ++row;
+    }
 }
 
 void tst_RobotContainer::robotTableConnectsTheRobot()
