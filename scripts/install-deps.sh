@@ -6,7 +6,7 @@ SUDO=""
 if [ "$(id -u)" != 0 ]; then SUDO=sudo; fi
 $SUDO apt-get update
 $SUDO apt-get install -y --no-install-recommends \
-  build-essential cmake ccache pkg-config python3 \
+  build-essential cmake ninja-build lld ccache pkg-config python3 \
   qtbase5-dev qtbase5-dev-tools libqt5xml5 libqt5network5 \
   qtdeclarative5-dev qtdeclarative5-dev-tools qtquickcontrols2-5-dev \
   qml-module-qtquick2 qml-module-qtquick-window2 qml-module-qtquick-layouts \
