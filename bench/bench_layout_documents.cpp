@@ -11,6 +11,7 @@
 #include "DebugObjects.h"
 #include "GoalPoseContainer.h"
 #include "PathNetwork.h"
+#include "PathNetworkLoader.h"
 #include "PathStatus.h"
 #include "StationsContainer.h"
 #include "bench_ConsoleWindow.h"
@@ -24,11 +25,13 @@
 #include <malloc.h>
 
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QPolygonF>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
+#include <QTimer>
 
 #include <atomic>
 #include <chrono>
@@ -134,7 +137,7 @@ public:
         QElapsedTimer clock;
         clock.start();
         switch (step.kind) {
-        case Kind::Network: m_network.setNetwork(step.document); break;
+        case Kind::Network: setNetworkAndAwaitIt(step.document); break;
         case Kind::GoalPoses: m_goalPoses.load(step.document); break;
         case Kind::Stations: m_stations.load(step.document); break;
         case Kind::Drawings: m_drawings.loadData(-1, step.document, {}); break;
@@ -144,6 +147,26 @@ public:
     }
 
 private:
+    // A large network is read on a worker thread: the model's time runs until it has taken the document in.
+    void setNetworkAndAwaitIt(const QByteArray& document)
+    {
+        QEventLoop loop;
+        bool read = false;
+        const QMetaObject::Connection connection = QObject::connect(
+            PathNetworkLoader::shared().get(), &PathNetworkLoader::documentRead, &loop,
+            [&](const QByteArray& bytes) {
+                read = read || bytes == document;
+                if (read)
+                    loop.quit();
+            });
+        m_network.setNetwork(document);
+        if (!read) {
+            QTimer::singleShot(shownTimeoutMs, &loop, &QEventLoop::quit);
+            loop.exec();
+        }
+        QObject::disconnect(connection);
+    }
+
     PathNetwork m_network;
     GoalPoseContainer m_goalPoses;
     StationsContainer m_stations;
