@@ -6,7 +6,8 @@
 set -uo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh >/tmp/korvella-install.log 2>&1 || { cat /tmp/korvella-install.log; echo "dependency install failed"; exit 1; }
-bash scripts/build.sh || { echo "build failed"; exit 1; }
+# KORVELLA_DEBUG_INFO=OFF builds without debug information (CI does).
+bash scripts/build.sh -DKORVELLA_DEBUG_INFO=${KORVELLA_DEBUG_INFO:-ON} || { echo "build failed"; exit 1; }
 BUILD_DIR=${BUILD_DIR:-build}
 ASAN_BUILD_DIR=${ASAN_BUILD_DIR:-build-asan}
 summary_pattern='^[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+'
