@@ -3,7 +3,7 @@
 #include "MapProvider.h"
 
 #include <QQuickWindow>
-#include <QSGSimpleTextureNode>
+#include <QSGImageNode>
 
 namespace {
 
@@ -98,7 +98,7 @@ void TiledMapImage::followView()
 
 void TiledMapImage::dropShown()
 {
-    for (QSGSimpleTextureNode* node : qAsConst(m_shown))
+    for (QSGImageNode* node : qAsConst(m_shown))
         delete node;
     m_shown.clear();
 }
@@ -132,7 +132,7 @@ QSGNode* TiledMapImage::updatePaintNode(QSGNode* oldNode, UpdatePaintNodeData*)
     if (level != m_shownLevel || m_picture != m_shownPicture) {
         // What is on screen stays until the new tiles cover the window; a half-made one in between is dropped.
         if (m_previous.isEmpty()) {
-            for (QSGSimpleTextureNode* node : qAsConst(m_shown))
+            for (QSGImageNode* node : qAsConst(m_shown))
                 m_previous.append(node);
             m_shown.clear();
         } else {
@@ -164,7 +164,8 @@ QSGNode* TiledMapImage::updatePaintNode(QSGNode* oldNode, UpdatePaintNodeData*)
                 complete = false;
                 continue;
             }
-            auto* node = new QSGSimpleTextureNode;
+            // An image node draws with every scene-graph backend, the software one too.
+            QSGImageNode* node = window()->createImageNode();
             node->setTexture(window()->createTextureFromImage(m_tiles.tile(level, column, row)));
             node->setOwnsTexture(true);
             node->setFiltering(smooth() ? QSGTexture::Linear : QSGTexture::Nearest);

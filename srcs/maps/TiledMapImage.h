@@ -9,7 +9,7 @@
 #include <QVector>
 
 class QSGNode;
-class QSGSimpleTextureNode;
+class QSGImageNode;
 
 /// A map layer of the map view. A map of thousands of pixels a side is drawn as tiles: only the tiles that reach
 /// into the window, at the level of detail the zoom needs, and at most a few made per frame, so that neither a
@@ -59,7 +59,7 @@ private:
     // Scene-graph side, used while the main thread waits for the frame's synchronisation.
     int m_shownPicture = -1;
     int m_shownLevel = -1;
-    QHash<quint64, QSGSimpleTextureNode*> m_shown;
+    QHash<quint64, QSGImageNode*> m_shown;
     /// The tiles of the picture or level shown before, kept beneath until the current one is complete.
     QVector<QSGNode*> m_previous;
 };
