@@ -12,7 +12,7 @@ Item {
     // operator takes for a pause, not yet for a frozen window. And the objects taken in
     // any case, so that the items of a small document are there as soon as its model is, however slow the machine.
     readonly property int sliceMs: 8
-    readonly property int longestSliceMs: 250
+    readonly property int longestSliceMs: 40
     readonly property int sliceObjects: 32
     readonly property bool busy: turns.running
     // Items of removed entries leave the scene at once and are destroyed this many a turn: a document that removes
