@@ -66,10 +66,17 @@ QSize TiledMapImage::sourceSize() const
 void TiledMapImage::itemChange(ItemChange change, const ItemChangeData& value)
 {
     if (change == ItemSceneChange) {
-        disconnect(m_frames);
-        // Pans and zooms move an ancestor, which no item hears of: each frame's view is compared instead.
-        if (value.window)
-            m_frames = connect(value.window, &QQuickWindow::afterAnimating, this, &TiledMapImage::followView);
+        for (const QMetaObject::Connection& connection : qAsConst(m_windowConnections))
+            disconnect(connection);
+        m_windowConnections.clear();
+        // Pans and zooms move an ancestor, which no item hears of: each frame's view is compared instead. A
+        // resized window shows more or fewer tiles.
+        if (value.window) {
+            m_windowConnections = {
+                connect(value.window, &QQuickWindow::afterAnimating, this, &TiledMapImage::followView),
+                connect(value.window, &QQuickWindow::widthChanged, this, &QQuickItem::update),
+                connect(value.window, &QQuickWindow::heightChanged, this, &QQuickItem::update)};
+        }
     } else if (change == ItemVisibleHasChanged && value.boolValue) {
         update();
     }

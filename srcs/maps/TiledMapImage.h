@@ -53,7 +53,7 @@ private:
     QUrl m_source;
     MapTileCutter m_tiles;
     int m_picture = 0;
-    QMetaObject::Connection m_frames;
+    QVector<QMetaObject::Connection> m_windowConnections;
     QTransform m_lastView;
 
     // Scene-graph side, used while the main thread waits for the frame's synchronisation.

@@ -1,4 +1,4 @@
-// A map layer of the map view in a real window: the grabbed window shows the map's own pixels wherever the view
+// A map layer of the map view in a real window drawn with OpenGL: the grabbed window shows the map's own pixels wherever the view
 // is panned and however far it is zoomed out, also when the window needs more tiles than one frame makes.
 #include "MapProvider.h"
 #include "TiledMapImage.h"
@@ -59,6 +59,7 @@ private slots:
     void cleanup();
     void showsTheMapsPixels_data();
     void showsTheMapsPixels();
+    void widenedWindowShowsMoreOfTheMap();
     void answersAsAnImage();
 
 private:
@@ -81,6 +82,8 @@ void tst_TiledMapImage::initTestCase()
 
 void tst_TiledMapImage::init()
 {
+    m_scale = 1;
+    m_offset = QPointF();
     m_provider = std::make_unique<MapProvider>();
     MapProvider::_impl = m_provider.get();
     m_provider->setLocalisationMap(numberedMap());
@@ -159,6 +162,19 @@ void tst_TiledMapImage::showsTheMapsPixels()
     QTRY_VERIFY2_WITH_TIMEOUT(showsMap(&difference), qPrintable(difference), 10000);
 }
 
+void tst_TiledMapImage::widenedWindowShowsMoreOfTheMap()
+{
+    m_window->resize(300, 200);
+    QTRY_COMPARE(m_window->size(), QSize(300, 200));
+    m_mapImage->setProperty("source", QUrl(QStringLiteral("image://MapProvider/localisationMap")));
+    QString difference;
+    QTRY_VERIFY2_WITH_TIMEOUT(showsMap(&difference), qPrintable(difference), 10000);
+
+    m_window->resize(1200, 800);
+    QTRY_COMPARE(m_window->size(), QSize(1200, 800));
+    QTRY_VERIFY2_WITH_TIMEOUT(showsMap(&difference), qPrintable(difference), 10000);
+}
+
 void tst_TiledMapImage::answersAsAnImage()
 {
     QCOMPARE(m_mapImage->property("status").toInt(), int(TiledMapImage::Null));
@@ -177,5 +193,14 @@ void tst_TiledMapImage::answersAsAnImage()
     QVERIFY(m_mapImage->property("sourceSize").toSize().isEmpty());
 }
 
-QTEST_MAIN(tst_TiledMapImage)
+int main(int argc, char** argv)
+{
+    // Drawn with OpenGL in a window on the X display, as the console draws its map.
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    qunsetenv("QT_QUICK_BACKEND");
+    QGuiApplication app(argc, argv);
+    tst_TiledMapImage test;
+    return QTest::qExec(&test, argc, argv);
+}
+
 #include "tst_tiledmapimage.moc"
