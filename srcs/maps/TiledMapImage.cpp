@@ -8,6 +8,8 @@
 namespace {
 
 const QString providerHost = QStringLiteral("mapprovider");
+// Tiles cut and uploaded in one frame: a few milliseconds, whatever the map's size.
+const int tilesPerFrame = 4;
 
 quint64 tileKey(int column, int row)
 {

@@ -26,8 +26,6 @@ public:
     enum Status { Null = 0, Ready = 1 };
     Q_ENUM(Status)
 
-    static constexpr int tilesPerFrame = 4;
-
     explicit TiledMapImage(QQuickItem* parent = nullptr);
 
     QUrl source() const;
