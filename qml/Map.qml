@@ -8,6 +8,7 @@ import tiv.pathnetwork 1.0
 import tiv.navareacontainer 1.0
 import tiv.myplant4 1.0
 import tiv.mapviewculler 1.0
+import tiv.tiledmapimage 1.0
 import "Constants.js" as Global
 import "MapViewMath.js" as MapViewMath
 import "CreateMapObjects.js" as CreateMapObjects
@@ -98,9 +99,8 @@ Item {
         image.y = placement.y
     }
 
-    // Provider images are never cached: a new picture is fetched by clearing the source first.
+    // Each setting of the source takes the provider's newest picture.
     function reload(image, source) {
-        image.source = ""
         image.source = source
     }
 
@@ -273,22 +273,20 @@ Item {
             Translate { x: map.xtrans; y: map.ytrans }
         ]
 
-        Image {
+        TiledMapImage {
             id: mapImage
             objectName: "mapImage"
             z: 1
             smooth: false
-            cache: false
             transform: Scale { id: mapImageScale; xScale: 0; yScale: 0 }
         }
 
-        Image {
+        TiledMapImage {
             id: navMapImage
             objectName: "navMapImage"
             z: 2
             opacity: 0.7
             smooth: false
-            cache: false
             visible: MapViewMath.navigationMapShown(mainWindow.userInteractionMode)
             transform: Scale { id: navMapImageScale; xScale: 0; yScale: 0 }
         }

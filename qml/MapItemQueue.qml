@@ -8,11 +8,12 @@ Item {
     id: queue
 
     // Milliseconds of one turn of the event loop spent making items: as long as the window took for everything
-    // else since the last slice (its frames grow with the scene), within these bounds; the longest is what an
-    // operator takes for a pause, not yet for a frozen window. And the objects taken in
-    // any case, so that the items of a small document are there as soon as its model is, however slow the machine.
+    // else since the last slice (its frames grow with the scene), within these bounds; the longest keeps one slice
+    // and one slow frame of a full scene together well under what an operator takes for a pause. And the objects
+    // taken in any case, so that the items of a small document are there as soon as its model is, however slow the
+    // machine.
     readonly property int sliceMs: 8
-    readonly property int longestSliceMs: 250
+    readonly property int longestSliceMs: 40
     readonly property int sliceObjects: 32
     readonly property bool busy: turns.running
     // Items of removed entries leave the scene at once and are destroyed this many a turn: a document that removes

@@ -87,12 +87,12 @@ QImage MapProvider::forScene(const QImage& image)
 
 QImage MapProvider::requestImage(const QString& id, QSize*, const QSize&)
 {
-    const QImage image = storedImage(id);
+    const QImage stored = image(id);
     // A null answer would be logged by the view as a failure; nothing is to be shown yet.
-    return image.isNull() ? transparentPixel() : forScene(image);
+    return stored.isNull() ? transparentPixel() : forScene(stored);
 }
 
-QImage MapProvider::storedImage(const QString& id) const
+QImage MapProvider::image(const QString& id) const
 {
     if (id == QLatin1String("localisationMap"))
         return m_localisationMap;

@@ -27,9 +27,10 @@ public:
     static QImage forScene(const QImage& image);
 
     QImage requestImage(const QString& id, QSize* size, const QSize& requestedSize) override;
+    /// The image of `id` as stored, shared; null when there is none yet.
+    QImage image(const QString& id) const;
 
 private:
-    QImage storedImage(const QString& id) const;
 
     QImage m_localisationMap;
     QImage m_navigationMap;

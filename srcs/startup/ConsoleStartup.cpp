@@ -33,6 +33,7 @@
 #include "RobotInfo.h"
 #include "Station.h"
 #include "StationsContainer.h"
+#include "TiledMapImage.h"
 #include "Utils.h"
 
 #include <tiv_korvella_api2_functions.h>
@@ -142,6 +143,7 @@ void ConsoleStartup::registerQmlTypes()
     registerUncreatable<DebugObject>("tiv.debugobject", "DebugObject");
     registerSingleton<DebugObjects>("tiv.debugobjects", "DebugObjects");
     qmlRegisterType<MapViewCuller>("tiv.mapviewculler", 1, 0, "MapViewCuller");
+    qmlRegisterType<TiledMapImage>("tiv.tiledmapimage", 1, 0, "TiledMapImage");
     registerSingleton<Log>("tiv.log", "Log");
     registerSingleton<AppSettings>("tiv.appsettings", "AppSettings");
     registerSingleton<Help>("tiv.help", "Help");
