@@ -15,7 +15,6 @@ EntryMarker::EntryMarker(EntryMarkerLayer& layer, QObject* entry)
 {
     setFlag(ItemHasContents);
     setClickable(layer.clickable());
-    connect(entry, SIGNAL(removed()), this, SLOT(entryRemoved()));
 }
 
 void EntryMarker::setPoseManipulationEnabled(bool enabled)
@@ -101,7 +100,11 @@ QSGNode* EntryMarker::updatePaintNode(QSGNode* oldNode, UpdatePaintNodeData*)
         root->removeChildNode(child);
         delete child;
     }
-    draw(*root);
+    // The window leaves most markers of a large hall out: those get their nodes when they are first shown.
+    if (isVisible())
+        draw(*root);
+    else
+        m_stale = true;
     return root;
 }
 

@@ -20,7 +20,7 @@ class EntryMarker : public QQuickItem
     /// The id label as the map draws it; empty while the entry shows none.
     Q_PROPERTY(QString label READ label NOTIFY labelChanged)
 public:
-    /// Made in the layer for `entry`, whose `removed()` signal takes the marker away.
+    /// Made in the layer for `entry`; the entry's removal calls entryRemoved().
     EntryMarker(EntryMarkerLayer& layer, QObject* entry);
 
     bool poseManipulationEnabled() const { return m_poseManipulationEnabled; }
@@ -62,7 +62,6 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void itemChange(ItemChange change, const ItemChangeData& value) override;
 
-protected slots:
     /// The entry is going: the marker stops showing it and leaves the layer.
     virtual void entryRemoved();
 
@@ -71,6 +70,6 @@ private:
     const QObject* const m_entryKey;
     bool m_poseManipulationEnabled = false;
     QString m_label;
-    // The layer's turn or frame changed while the marker was hidden.
+    // The marker was hidden when it was to be drawn.
     bool m_stale = false;
 };

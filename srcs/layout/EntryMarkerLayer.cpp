@@ -5,17 +5,20 @@
 
 namespace {
 
-// Markers made in one turn of the event loop; at a few microseconds each, a document at the caps gets its
-// markers in a few frames, and the window draws in between.
-constexpr qint64 sliceNs = 30 * 1000 * 1000;
+// The time spent making markers before a frame: as long as the window took for everything else since the last
+// slice, within these bounds. A slow frame (a large hall drawn by software) gets as long a slice, so that the
+// markers come in a few frames; a fast one a short slice, so that frames keep coming.
+constexpr qint64 shortestSliceNs = 8 * 1000 * 1000;
+constexpr qint64 longestSliceNs = 200 * 1000 * 1000;
+// Made in any case: the markers of a small document are there as soon as its entries are, however slow the machine.
+constexpr int fewestInSlice = 32;
 
 } // namespace
 
 EntryMarkerLayer::EntryMarkerLayer(QQuickItem* parent)
     : QQuickItem(parent)
 {
-    m_slices.setInterval(1);
-    connect(&m_slices, &QTimer::timeout, this, &EntryMarkerLayer::makeSlice);
+    m_clock.start();
 }
 
 void EntryMarkerLayer::setViewCuller(MapViewCuller* culler)
@@ -31,8 +34,7 @@ void EntryMarkerLayer::setViewRotation(qreal rotation)
     if (qFuzzyCompare(rotation, m_viewRotation))
         return;
     m_viewRotation = rotation;
-    for (EntryMarker* marker : qAsConst(m_markers))
-        marker->layerChanged();
+    redrawMarkers();
     emit viewRotationChanged();
 }
 
@@ -41,9 +43,14 @@ void EntryMarkerLayer::setAnimationStep(int step)
     if (step == m_animationStep)
         return;
     m_animationStep = step;
+    redrawMarkers();
+    emit animationStepChanged();
+}
+
+void EntryMarkerLayer::redrawMarkers()
+{
     for (EntryMarker* marker : qAsConst(m_markers))
         marker->layerChanged();
-    emit animationStepChanged();
 }
 
 void EntryMarkerLayer::setClickable(bool clickable)
@@ -70,30 +77,38 @@ void EntryMarkerLayer::takeEntries()
         if (!m_markers.contains(entry))
             m_waiting << entry;
     }
+    // The first slice now, a short one: the document itself took this turn.
+    m_lastSliceEnd = m_clock.nsecsElapsed();
+    makeSlice();
+}
+
+void EntryMarkerLayer::updatePolish()
+{
     makeSlice();
 }
 
 void EntryMarkerLayer::makeSlice()
 {
-    QElapsedTimer clock;
-    clock.start();
-    bool made = false;
-    while (m_next < m_waiting.size() && clock.nsecsElapsed() < sliceNs) {
+    const qint64 start = m_clock.nsecsElapsed();
+    const qint64 end = start + qBound(shortestSliceNs, start - m_lastSliceEnd, longestSliceNs);
+    int made = 0;
+    while (m_next < m_waiting.size() && (made < fewestInSlice || m_clock.nsecsElapsed() < end)) {
         QObject* entry = m_waiting.at(m_next++);
         // Gone while it waited, or given a marker by an earlier list.
         if (!entry || m_markers.contains(entry))
             continue;
         m_markers.insert(entry, makeMarker(entry));
-        made = true;
+        ++made;
     }
     if (m_next < m_waiting.size()) {
-        m_slices.start();
+        // The next slice comes before the next frame; asked for now, it would run in this frame's polish.
+        QMetaObject::invokeMethod(this, [this] { polish(); }, Qt::QueuedConnection);
     } else {
-        m_slices.stop();
         m_waiting.clear();
         m_next = 0;
     }
-    if (made)
+    m_lastSliceEnd = m_clock.nsecsElapsed();
+    if (made > 0)
         emit markersMade();
 }
 

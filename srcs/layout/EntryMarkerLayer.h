@@ -6,15 +6,14 @@
 #include <QHash>
 #include <QPointer>
 #include <QQuickItem>
-#include <QTimer>
 #include <QVector>
 
 class EntryMarker;
 
-/// A map layer with one marker item per entry of a hall-layout container: markers are made a slice per turn of
-/// the event loop, kept for the entries that stay (a resend moves them) and taken away with their entries. What
-/// every marker needs from the map (its culler, turn and animation frame, whether clicks select) comes through
-/// the layer, so that a marker holds no bindings of its own.
+/// A map layer with one marker item per entry of a hall-layout container: markers are made a slice per frame,
+/// kept for the entries that stay (a resend moves them) and taken away with their entries. What every marker needs
+/// from the map (its culler, turn and animation frame, whether clicks select) comes through the layer, so that a
+/// marker holds no bindings of its own.
 class EntryMarkerLayer : public QQuickItem
 {
     Q_OBJECT
@@ -60,6 +59,7 @@ protected:
 
     /// Queues markers for the entries that have none; called whenever the container's entries change.
     void takeEntries();
+    void updatePolish() override;
     const QHash<const QObject*, EntryMarker*>& markers() const { return m_markers; }
     /// Called by a marker whose entry is being removed.
     void entryRemoved(EntryMarker* marker);
@@ -67,6 +67,7 @@ protected:
 
 private:
     void makeSlice();
+    void redrawMarkers();
 
     QPointer<MapViewCuller> m_viewCuller;
     qreal m_viewRotation = 0;
@@ -75,5 +76,6 @@ private:
     QHash<const QObject*, EntryMarker*> m_markers;
     QVector<QPointer<QObject>> m_waiting;
     int m_next = 0;
-    QTimer m_slices;
+    QElapsedTimer m_clock;
+    qint64 m_lastSliceEnd = 0;
 };

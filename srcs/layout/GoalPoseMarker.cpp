@@ -25,6 +25,7 @@ GoalPoseMarker::GoalPoseMarker(EntryMarkerLayer& layer, GoalPose* goalPose)
     setObjectName(QStringLiteral("goalPose"));
     setSize(QSizeF(side, side));
     setLabel(goalPose->id() > 0 ? QString::number(goalPose->id()) : QString());
+    connect(goalPose, &GoalPose::removed, this, &GoalPoseMarker::entryRemoved);
     connect(goalPose, &GoalPose::poseChanged, this, &GoalPoseMarker::place);
     connect(goalPose, &GoalPose::typeChanged, this, [this] { update(); });
     place();

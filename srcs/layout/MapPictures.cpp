@@ -81,11 +81,14 @@ MapPictures& MapPictures::of(QQuickWindow* window)
     MapPictures*& pictures = registry()[window];
     if (!pictures) {
         pictures = new MapPictures(window);
-        // The textures belong to the scene graph: they go with it, on its thread.
-        QObject::connect(window, &QQuickWindow::sceneGraphInvalidated, window, [window] {
+        // The textures belong to the scene graph: they go with it, on its thread, and at the latest with the
+        // window, whose address a later window may take.
+        const auto release = [window] {
             QMutexLocker lock(&registryMutex);
             delete registry().take(window);
-        }, Qt::DirectConnection);
+        };
+        QObject::connect(window, &QQuickWindow::sceneGraphInvalidated, window, release, Qt::DirectConnection);
+        QObject::connect(window, &QObject::destroyed, release);
     }
     return *pictures;
 }

@@ -78,6 +78,7 @@ StationMarker::StationMarker(EntryMarkerLayer& layer, Station* station)
     setWidth(beltWidth);
     setLabel(station->id() > 0 ? QString::number(station->id()) : QString());
     station->setHasUIElement(true);
+    connect(station, &Station::removed, this, &StationMarker::entryRemoved);
     connect(station, &Station::poseChanged, this, &StationMarker::place);
     connect(station, &Station::numBeltsChanged, this, &StationMarker::resize);
     connect(station, &Station::stationTypeChanged, this, &StationMarker::resize);
@@ -252,6 +253,8 @@ void StationMarker::entryRemoved()
 
 void StationMarker::explode(QQmlComponent& component)
 {
+    // No station's item any more: the burst stands where the station was.
+    setObjectName(QStringLiteral("stationBurst"));
     m_burst = std::make_unique<Burst>(*this);
     component.create(*m_burst, qmlContext(parentItem()));
 }
