@@ -2,8 +2,6 @@
 // the ids map and content.
 .import QtQml 2.15 as QtQml
 .import tiv.robotcontainer 1.0 as Robots
-.import tiv.goalposecontainer 1.0 as GoalPoses
-.import tiv.stationscontainer 1.0 as Stations
 
 // The component of `file`, or null (with its error written) when it cannot be used.
 function readyComponent(file) {
@@ -25,26 +23,5 @@ function createRobots(parent, zvalue, queue, made) {
             console.log("creating robot " + robot.id)
             made(component.createObject(parent, { robotData: robot, z: zvalue }))
         }
-    })
-}
-
-// Goal poses and stations of a large document get their items a slice at a time from `queue`.
-function createPoses(parent, queue) {
-    var component = readyComponent("GoalPose.qml")
-    if (!component)
-        return
-    queue.addList("goalPoses", GoalPoses.GoalPoseContainer.goalPoses(), function(pose) {
-        if (!pose.qmlObj)
-            component.createObject(parent, { goalPose: pose })
-    })
-}
-
-function createStations(parent, queue) {
-    var component = readyComponent("Station.qml")
-    if (!component)
-        return
-    queue.addList("stations", Stations.StationsContainer.stations(), function(station) {
-        if (!station.hasUIElement)
-            component.createObject(parent, { station: station })
     })
 }

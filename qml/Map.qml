@@ -9,6 +9,8 @@ import tiv.navareacontainer 1.0
 import tiv.myplant4 1.0
 import tiv.mapviewculler 1.0
 import tiv.tiledmapimage 1.0
+import tiv.layoutmarkers 1.0
+import tiv.station 1.0
 import "Constants.js" as Global
 import "MapViewMath.js" as MapViewMath
 import "CreateMapObjects.js" as CreateMapObjects
@@ -152,16 +154,6 @@ Item {
     Connections {
         target: RobotContainer
         function onCountChanged() { CreateMapObjects.createRobots(content, 200, itemQueue, followSlamRobot) }
-    }
-
-    Connections {
-        target: GoalPoseContainer
-        function onCountChanged() { CreateMapObjects.createPoses(posesVis, itemQueue) }
-    }
-
-    Connections {
-        target: StationsContainer
-        function onCountChanged() { CreateMapObjects.createStations(stationsVis, itemQueue) }
     }
 
     MouseArea {
@@ -322,19 +314,64 @@ Item {
             visible: map.layersShown.pathStatus
         }
 
-        Item {
+        StationLayer {
             id: stationsVis
             objectName: "stations"
             anchors.fill: parent
             z: 85
+            viewCuller: map.viewCuller
+            viewRotation: map.rotation
+            goalPoseLayer: posesVis
+            clickable: mainWindow.userInteractionMode === Global.goalPoseSelectionUserInteractionMode
+                       || (mainWindow.userInteractionMode === Global.editPathNetworkMode
+                           && mainWindow.userInteractionSubMode === Global.editPathNetworkPointerMode)
+            onClicked: mainWindow.currentStationItem = marker
         }
 
-        Item {
+        PoseSelection {
+            target: mainWindow.currentStationItem
+            pose: target && target.station ? target.station.pose : null
+            // The middle of the left edge for belt stations, the centre of a manual station.
+            posePoint: target && target.station
+                       ? Qt.point(target.station.stationType === Station.StationType_Manual ? target.width / 2 : 0,
+                                  target.height / 2)
+                       : Qt.point(0, 0)
+        }
+
+        GoalPoseLayer {
             id: posesVis
             objectName: "goalPoses"
             anchors.fill: parent
             z: 90
             visible: map.layersShown.goalPoses
+            viewCuller: map.viewCuller
+            viewRotation: map.rotation
+            animationStep: map.animationStep
+            clickable: mainWindow.userInteractionMode === Global.goalPoseSelectionUserInteractionMode
+                       || (mainWindow.userInteractionMode === Global.editPathNetworkMode
+                           && (mainWindow.userInteractionSubMode === Global.editPathNetworkPointerMode
+                               || mainWindow.userInteractionSubMode
+                                  === Global.editPathNetworkSelectStationGoalPoseMode))
+            // Selects the goal pose, or makes it the docking pose of the selected station.
+            onClicked: {
+                if (mainWindow.userInteractionMode === Global.editPathNetworkMode
+                        && mainWindow.userInteractionSubMode === Global.editPathNetworkSelectStationGoalPoseMode) {
+                    mainWindow.currentStationGoalPose = marker
+                    if (mainWindow.currentStationItem) {
+                        mainWindow.currentStationItem.station.dockingPoseId = marker.goalPose.id
+                        mainWindow.userInteractionSubMode = Global.editPathNetworkPointerMode
+                    }
+                    return
+                }
+                mainWindow.currentGoalPoseItem = marker
+            }
+        }
+
+        PoseSelection {
+            target: mainWindow.currentGoalPoseItem
+            pose: target && target.goalPose ? target.goalPose.pose : null
+            posePoint: target ? Qt.point(target.width / 2, target.height / 2) : Qt.point(0, 0)
+            movableOnSelection: true
         }
 
         DebugVis {
@@ -347,8 +384,6 @@ Item {
 
         Component.onCompleted: {
             CreateMapObjects.createRobots(content, 200, itemQueue, followSlamRobot)
-            CreateMapObjects.createPoses(posesVis, itemQueue)
-            CreateMapObjects.createStations(stationsVis, itemQueue)
         }
     }
 

@@ -110,6 +110,11 @@ GoalPose* GoalPoseContainer::findGoalPose(int id) const
     return m_goalPoses->find(id);
 }
 
+QList<GoalPose*> GoalPoseContainer::allGoalPoses() const
+{
+    return m_goalPoses->objects().values();
+}
+
 QVariantList GoalPoseContainer::goalPoses() const
 {
     return m_goalPoses->variants();

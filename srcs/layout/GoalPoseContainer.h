@@ -37,6 +37,8 @@ public:
     int count() const;
 
     Q_INVOKABLE GoalPose* findGoalPose(int id) const;
+    /// Every goal pose, ascending id.
+    QList<GoalPose*> allGoalPoses() const;
     Q_INVOKABLE QVariantList goalPoses() const;
     Q_INVOKABLE void removeGoalPose(int id);
     Q_INVOKABLE void addNewGoalPose(double x, double y);

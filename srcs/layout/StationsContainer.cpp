@@ -111,6 +111,11 @@ Station* StationsContainer::findStation(int id) const
     return m_stations->find(id);
 }
 
+QList<Station*> StationsContainer::allStations() const
+{
+    return m_stations->objects().values();
+}
+
 QVariantList StationsContainer::stations() const
 {
     return m_stations->variants();

@@ -41,6 +41,8 @@ public:
     int count() const;
 
     Q_INVOKABLE Station* findStation(int id) const;
+    /// Every station, ascending id.
+    QList<Station*> allStations() const;
     Q_INVOKABLE QVariantList stations() const;
     Q_INVOKABLE void removeStation(int id);
     Q_INVOKABLE void addNewStation(double x, double y);

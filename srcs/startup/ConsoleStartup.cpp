@@ -7,6 +7,7 @@
 #include "DebugObjectsImageProvider.h"
 #include "GoalPose.h"
 #include "GoalPoseContainer.h"
+#include "GoalPoseLayer.h"
 #include "Help.h"
 #include "JobContainer.h"
 #include "Log.h"
@@ -32,6 +33,7 @@
 #include "RobotContainer.h"
 #include "RobotInfo.h"
 #include "Station.h"
+#include "StationLayer.h"
 #include "StationsContainer.h"
 #include "TiledMapImage.h"
 #include "Utils.h"
@@ -135,6 +137,9 @@ void ConsoleStartup::registerQmlTypes()
     registerSingleton<GoalPoseContainer>("tiv.goalposecontainer", "GoalPoseContainer");
     registerUncreatable<Station>("tiv.station", "Station");
     registerSingleton<StationsContainer>("tiv.stationscontainer", "StationsContainer");
+    qmlRegisterAnonymousType<EntryMarkerLayer>("tiv.layoutmarkers", 1);
+    qmlRegisterType<GoalPoseLayer>("tiv.layoutmarkers", 1, 0, "GoalPoseLayer");
+    qmlRegisterType<StationLayer>("tiv.layoutmarkers", 1, 0, "StationLayer");
     registerUncreatable<PathStatusData>("tiv.pathstatusdata", "PathStatusData");
     registerSingleton<PathStatus>("tiv.pathstatus", "PathStatus");
     registerUncreatable<PathNode>("tiv.pathnode", "PathNode");

@@ -272,7 +272,7 @@ TestCase {
         window.userInteractionMode = Global.editPathNetworkMode
         var poseItem = itemOf("goalPose", "goalPose", 0)
         verify(poseItem)
-        verify(!Fixture.find(poseItem, "idText").visible)
+        compare(poseItem.label, "")
         mouseClick(poseItem)
         tryCompare(item("goalPoseToolBar"), "visible", true)
         compare(Fixture.find(item("goalPoseToolBar"), "title").text, "Pose 0")

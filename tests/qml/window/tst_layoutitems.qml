@@ -58,9 +58,9 @@ WindowTestCase {
         return found
     }
 
+    // The belts that the station draws a picture for.
     function shownBelts(station) {
-        var belts = childrenNamed(findIn(station, "belts"), "belt")
-        return belts.filter(function(belt) { return belt.visible })
+        return station.belts.filter(function(picture) { return picture !== "" })
     }
 
     function test_beltsAreClampedToWhatAStationCanHave_data() {
@@ -82,7 +82,7 @@ WindowTestCase {
         compare(station.station.numBelts, data.numBelts)
         compare(station.height, 60 * data.belts)
         compare(shownBelts(station).length, data.belts)
-        compare(childrenNamed(findIn(station, "belts"), "belt").length, data.belts)
+        compare(station.belts.length, data.belts)
 
         var sent = fleetServer.commands().length
         StationsContainer.acceptChanges()
@@ -103,10 +103,10 @@ WindowTestCase {
     function test_manualStationShowsItsFurtherBelts(data) {
         publishStations([{ id: 8, x: 1, y: 1, phi: 0, numBelts: data.numBelts, stationType: data.type,
                            dockingType: "LASER", approachLocation: 0 }])
-        var belts = childrenNamed(findIn(stationItem(8), "belts"), "belt")
+        var belts = stationItem(8).belts
         compare(belts.length, data.numBelts)
         for (var i = 0; i < belts.length; ++i)
-            compare(belts[i].visible, data.shown[i], "belt " + i)
+            compare(belts[i] !== "", data.shown[i], "belt " + i)
     }
 
     // While the operator chooses the robot for a new map, goal poses are hidden, and with them the lines that
@@ -125,6 +125,20 @@ WindowTestCase {
 
         window.userInteractionMode = Global.normalUserInteractionMode
         verify(line.visible)
+    }
+
+    // A station whose docking goal pose comes in a later document is linked to it once that is on the map.
+    function test_dockingLineReachesAGoalPoseThatComesLater() {
+        publishStations([{ id: 9, x: 1, y: 1, phi: 0, numBelts: 1, stationType: "CS-BXS", dockingType: "LASER",
+                           approachLocation: 1 }])
+        var station = stationItem(9)
+        compare(station.goalPoseItem, null)
+
+        publishGoalPoses([{ id: 1, x: 2, y: 2, phi: 0 }])
+        tryVerify(function() { return station.goalPoseItem !== null }, 10000)
+        compare(station.goalPoseItem.goalPose.id, 1)
+        compare(station.goalPoseItem.stationItem, station)
+        verify(station.dockingLine.visible)
     }
 
     function sceneRect(target) {
@@ -159,12 +173,12 @@ WindowTestCase {
 
         // The map draws only what lies in the window.
         window.mapItem.centerOnItem(childrenNamed(item("goalPoses"), "goalPose")[0])
-        var poseLabel = findIn(childrenNamed(item("goalPoses"), "goalPose")[0], "idText")
+        var poseItem = childrenNamed(item("goalPoses"), "goalPose")[0]
         var statusLabel = findIn(childrenNamed(item("pathStatusVis"), "pathStatusNode")[0], "label")
         tryCompare(statusLabel, "text", "67890")
-        compare(poseLabel.text, "12345")
-        tryVerify(function() { return poseLabel.visible && statusLabel.visible })
-        var a = sceneRect(poseLabel), b = sceneRect(statusLabel)
+        compare(poseItem.label, "12345")
+        tryVerify(function() { return poseItem.visible && statusLabel.visible })
+        var a = poseItem.labelRectIn(null), b = sceneRect(statusLabel)
         verify(!overlap(a, b), JSON.stringify([a, b]))
     }
 

@@ -75,6 +75,28 @@ bool light(QRgb pixel)
     return qRed(pixel) > 215 && qGreen(pixel) > 215 && qBlue(pixel) > 215;
 }
 
+// The window as drawn in a frame after the last change.
+QImage grabbedFrame(QQuickWindow* window)
+{
+    QSignalSpy swapped(window, &QQuickWindow::frameSwapped);
+    window->update();
+    swapped.wait(10000);
+    // The map shows what reaches into the window once per turn after the view changed: one frame more.
+    window->update();
+    swapped.wait(10000);
+    return window->grabWindow().scaled(window->size()).convertToFormat(QImage::Format_RGB32);
+}
+
+// The share of the pixels of `area` that differ between the two pictures.
+double changedShare(const QImage& before, const QImage& after, const QRect& area)
+{
+    int count = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            count += before.pixel(x, y) != after.pixel(x, y) ? 1 : 0;
+    return double(count) / (area.width() * area.height());
+}
+
 } // namespace
 
 class tst_screenshot : public QObject
@@ -153,6 +175,62 @@ private slots:
         // Beside the map the window's blue background shows.
         const QRgb beside = image.pixel(50, 450);
         QVERIFY(qBlue(beside) > qRed(beside) + 60);
+    }
+
+    // Goal poses of every kind and stations of every type drawn where they stand, near and far; both pictures are
+    // kept for a look at what the operator sees.
+    void layoutMarkersDrawn()
+    {
+        QVERIFY(m_peer->publishDocument(tivtest::FleetServerPeer::Document::GoalPoses,
+            R"({"DATA": [{"id": 1, "x": 1, "y": -0.6, "phi": 0, "type": "pose"},
+                         {"id": 22, "x": 2.5, "y": -0.6, "phi": 90, "type": "parking"},
+                         {"id": 333, "x": 4, "y": -0.6, "phi": 30, "type": "charging"}]})"));
+        QVERIFY(m_peer->publishDocument(tivtest::FleetServerPeer::Document::Stations,
+            R"({"DATA": [{"id": 4, "x": 0.5, "y": -2.2, "phi": 0, "numBelts": 3, "stationType": "CS-BXS",
+                          "dockingType": "LASER", "approachLocation": 1},
+                         {"id": 55, "x": 2.5, "y": -2.2, "phi": 45, "numBelts": 1, "stationType": "SMALL-BXS",
+                          "dockingType": "LASER", "approachLocation": 22},
+                         {"id": 666, "x": 4.5, "y": -2.2, "phi": 0, "numBelts": 2, "stationType": "MANUAL-STATION",
+                          "dockingType": "VISION", "approachLocation": -1}]})"));
+        QQuickItem* goalPoses = sceneItem(m_window->contentItem(), QStringLiteral("goalPoses"));
+        QQuickItem* stations = sceneItem(m_window->contentItem(), QStringLiteral("stations"));
+        QVERIFY(goalPoses && stations);
+        const auto markers = [&] {
+            QList<QQuickItem*> found;
+            for (QQuickItem* layer : {goalPoses, stations}) {
+                for (QQuickItem* child : layer->childItems()) {
+                    if (child->objectName() == QLatin1String("goalPose")
+                        || child->objectName() == QLatin1String("station"))
+                        found << child;
+                }
+            }
+            return found;
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(markers().size(), 6, 10000);
+
+        auto* map = m_window->property("mapItem").value<QQuickItem*>();
+        QVERIFY(map);
+        for (const double zoom : {1.0, 0.4}) {
+            map->setProperty("scaleFactor", zoom);
+            map->setProperty("xtrans", 0);
+            map->setProperty("ytrans", 0);
+            goalPoses->setVisible(false);
+            stations->setVisible(false);
+            const QImage bare = grabbedFrame(m_window);
+            goalPoses->setVisible(true);
+            stations->setVisible(true);
+            const QImage shown = grabbedFrame(m_window);
+            const QString path = QCoreApplication::applicationDirPath()
+                + QStringLiteral("/screenshots/layout-markers-%1.png").arg(zoom == 1.0 ? "near" : "far");
+            QVERIFY(shown.save(path));
+            for (QQuickItem* marker : markers()) {
+                const QRect area = marker->mapRectToScene(QRectF(0, 0, marker->width(), marker->height()))
+                                       .toAlignedRect()
+                                       .intersected(QRect(QPoint(0, 0), m_window->size()));
+                QVERIFY2(!area.isEmpty() && changedShare(bare, shown, area) > 0.1,
+                         qPrintable(marker->objectName() + QLatin1Char(' ') + path));
+            }
+        }
     }
 
     // On a display without a window manager a click does not activate a window, and keys reach no item of a window

@@ -1,0 +1,94 @@
+#include "GoalPoseMarker.h"
+
+#include "EntryMarkerLayer.h"
+#include "GoalPose.h"
+#include "MapPictures.h"
+
+#include <QSGImageNode>
+#include <QSGOpacityNode>
+#include <QSGTransformNode>
+
+namespace {
+
+constexpr qreal side = 80;
+// The marker's strip holds three frames of 200 by 201 pixels, the charging sign's six of 96 by 160.
+constexpr int markerFrames = 3;
+constexpr int chargingFrames = 6;
+constexpr qreal signOpacity = 0.8;
+
+} // namespace
+
+GoalPoseMarker::GoalPoseMarker(EntryMarkerLayer& layer, GoalPose* goalPose)
+    : EntryMarker(layer, goalPose)
+    , m_goalPose(goalPose)
+{
+    setObjectName(QStringLiteral("goalPose"));
+    setSize(QSizeF(side, side));
+    setLabel(goalPose->id() > 0 ? QString::number(goalPose->id()) : QString());
+    connect(goalPose, &GoalPose::removed, this, &GoalPoseMarker::entryRemoved);
+    connect(goalPose, &GoalPose::poseChanged, this, &GoalPoseMarker::place);
+    connect(goalPose, &GoalPose::typeChanged, this, [this] { update(); });
+    place();
+}
+
+void GoalPoseMarker::setStationItem(QQuickItem* stationItem)
+{
+    if (stationItem == m_stationItem)
+        return;
+    m_stationItem = stationItem;
+    emit stationItemChanged();
+}
+
+void GoalPoseMarker::place()
+{
+    const Pose* pose = m_goalPose->pose();
+    setPosition(QPointF(100 * pose->x() - side / 2, -100 * pose->y() - side / 2));
+    if (!qFuzzyCompare(rotation(), -pose->phi())) {
+        setRotation(-pose->phi());
+        // The sign and the id turn back by the marker's turn.
+        update();
+    }
+    cull();
+    emit moved();
+}
+
+// Under the marker, clear of a path-status square and its id that may stand on the same point, whichever way
+// the map is turned.
+QPointF GoalPoseMarker::labelPosition(QSizeF size) const
+{
+    return QPointF(-size.width() / 2, side / 2 + 2);
+}
+
+void GoalPoseMarker::draw(QSGNode& root) const
+{
+    if (!m_goalPose)
+        return;
+    MapPictures& pictures = MapPictures::of(window());
+    const int step = layer().animationStep();
+    root.appendChildNode(imageNode(pictures.resource(QStringLiteral("goalpose")), QRectF(0, 0, side, side),
+                                   QRectF(200 * (step % markerFrames), 0, 200, 201)));
+
+    // The kind's sign stands on the pose point, the item's centre, right of it and upright, like the id.
+    auto* uprightNode = new QSGTransformNode;
+    uprightNode->setMatrix(upright(QPointF(side / 2, side / 2)));
+    root.appendChildNode(uprightNode);
+    const QRectF signRect(0, -side, side * 0.6, side);
+    if (m_goalPose->type() != GoalPose::GoalPoseType_Normal) {
+        auto* faded = new QSGOpacityNode;
+        faded->setOpacity(signOpacity);
+        uprightNode->appendChildNode(faded);
+        if (m_goalPose->type() == GoalPose::GoalPoseType_Parking)
+            faded->appendChildNode(imageNode(pictures.resource(QStringLiteral("parking")), signRect));
+        else
+            faded->appendChildNode(imageNode(pictures.resource(QStringLiteral("charging")), signRect,
+                                             QRectF(96 * (step % chargingFrames), 0, 96, 160)));
+    }
+    appendLabel(uprightNode);
+}
+
+void GoalPoseMarker::entryRemoved()
+{
+    m_goalPose = nullptr;
+    emit goalPoseChanged();
+    EntryMarker::entryRemoved();
+}

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "EntryMarker.h"
+
+#include <QPointer>
+#include <QStringList>
+
+#include <memory>
+
+class DockingLine;
+class GoalPoseMarker;
+class QQmlComponent;
+class Station;
+
+/// A station on the map: its belts or manual square and its id, linked to the marker of its docking goal pose by a
+/// docking line. A shown station that goes plays a burst first.
+class StationMarker : public EntryMarker
+{
+    Q_OBJECT
+    /// Null once the station is gone.
+    Q_PROPERTY(Station* station READ station NOTIFY stationChanged)
+    Q_PROPERTY(QQuickItem* goalPoseItem READ goalPoseItem NOTIFY goalPoseItemChanged)
+    /// Null until the station is first linked to a goal pose's marker.
+    Q_PROPERTY(QQuickItem* dockingLine READ dockingLine NOTIFY dockingLineChanged)
+    /// Per belt that the item's height makes room for, the picture it shows; empty where that belt shows none.
+    Q_PROPERTY(QStringList belts READ belts NOTIFY beltsChanged)
+public:
+    StationMarker(EntryMarkerLayer& layer, Station* station);
+    ~StationMarker() override;
+
+    Station* station() const { return m_station; }
+    QQuickItem* goalPoseItem() const;
+    QQuickItem* dockingLine() const;
+    QStringList belts() const;
+
+    /// Links the station to the marker of its docking goal pose, if that has one now.
+    void linkDockingPose();
+    /// Plays the burst made from `component` over the marker, which goes when it ends.
+    void explode(QQmlComponent& component);
+
+signals:
+    void stationChanged();
+    void goalPoseItemChanged();
+    void dockingLineChanged();
+    void beltsChanged();
+
+protected:
+    QPointF labelPosition(QSizeF size) const override;
+    void draw(QSGNode& root) const override;
+    void entryRemoved() override;
+
+private:
+    class Burst;
+
+    bool manual() const;
+    int beltsShown() const;
+    void resize();
+    void place();
+    void setGoalPoseItem(GoalPoseMarker* marker);
+    void drawDockingLine();
+    void showDockingLine();
+
+    Station* m_station;
+    QPointer<GoalPoseMarker> m_goalPoseItem;
+    DockingLine* m_dockingLine = nullptr;
+    std::unique_ptr<Burst> m_burst;
+};
