@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QQuickItem>
+
+class DebugDrawingsLayer;
+class DebugObject;
+
+/// The map item of one drawing of the layer: it follows its drawing's changes and goes with it. Drawn with the
+/// scene graph's own nodes, so that thousands of them cost little to make, to move and to keep.
+class DebugDrawingItem : public QQuickItem
+{
+    Q_OBJECT
+public:
+    DebugDrawingItem(DebugObject* drawing, DebugDrawingsLayer* layer);
+
+    /// Takes the drawing's values and is then shown only where it reaches into the window.
+    void refresh();
+
+protected:
+    /// Takes the drawing's values: the place and look of the item.
+    virtual void sync() = 0;
+    DebugDrawingsLayer* layer() const { return m_layer; }
+
+private:
+    void followDrawing(DebugObject* drawing);
+
+    DebugDrawingsLayer* const m_layer;
+};
