@@ -46,7 +46,7 @@ void DebugCircleItem::sync()
 
 QSGNode* DebugCircleItem::updatePaintNode(QSGNode* oldNode, UpdatePaintNodeData*)
 {
-    if (width() <= 0) {
+    if (!isVisible() || width() <= 0) {
         delete oldNode;
         return nullptr;
     }

@@ -26,3 +26,10 @@ void DebugDrawingItem::refresh()
     if (MapViewCuller* culler = m_layer->viewCuller())
         culler->place(this);
 }
+
+void DebugDrawingItem::itemChange(ItemChange change, const ItemChangeData& value)
+{
+    if (change == ItemVisibleHasChanged)
+        update();
+    QQuickItem::itemChange(change, value);
+}

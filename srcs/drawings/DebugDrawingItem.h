@@ -19,6 +19,8 @@ public:
 protected:
     /// Takes the drawing's values: the place and look of the item.
     virtual void sync() = 0;
+    /// A hidden item holds no nodes: of thousands of drawings, only those in the window cost the scene graph.
+    void itemChange(ItemChange change, const ItemChangeData& value) override;
     DebugDrawingsLayer* layer() const { return m_layer; }
 
 private:

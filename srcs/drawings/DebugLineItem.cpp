@@ -37,7 +37,7 @@ void DebugLineItem::sync()
 
 QSGNode* DebugLineItem::updatePaintNode(QSGNode* oldNode, UpdatePaintNodeData*)
 {
-    if (width() <= 0 || height() <= 0) {
+    if (!isVisible() || width() <= 0 || height() <= 0) {
         delete oldNode;
         return nullptr;
     }

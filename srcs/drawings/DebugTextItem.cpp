@@ -59,6 +59,10 @@ void DebugTextItem::sync()
 QSGNode* DebugTextItem::updatePaintNode(QSGNode* oldNode, UpdatePaintNodeData*)
 {
     auto* node = static_cast<TextNode*>(oldNode);
+    if (!isVisible()) {
+        delete node;
+        return nullptr;
+    }
     if (m_pictureOutdated || !node) {
         m_pictureOutdated = false;
         const QImage picture = m_look.picture(detail);
