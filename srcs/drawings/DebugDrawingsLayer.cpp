@@ -11,6 +11,7 @@
 
 DebugDrawingsLayer::DebugDrawingsLayer(QQuickItem* parent)
     : QQuickItem(parent)
+    , m_queue([this](DebugObject* drawing) { makeItem(drawing); })
 {
 }
 
@@ -22,7 +23,7 @@ void DebugDrawingsLayer::setDrawings(DebugObjects* drawings)
         disconnect(m_drawings, nullptr, this, nullptr);
     m_drawings = drawings;
     if (m_drawings)
-        connect(m_drawings, &DebugObjects::objectAdded, this, &DebugDrawingsLayer::makeItem);
+        connect(m_drawings, &DebugObjects::objectAdded, this, &DebugDrawingsLayer::drawingAdded);
     emit drawingsChanged();
 }
 
@@ -34,9 +35,14 @@ void DebugDrawingsLayer::setViewCuller(MapViewCuller* culler)
     emit viewCullerChanged();
 }
 
-void DebugDrawingsLayer::makeItem(int robotId, const QString& key)
+void DebugDrawingsLayer::drawingAdded(int robotId, const QString& key)
 {
-    auto* drawing = m_drawings->getObject(robotId, key).value<DebugObject*>();
+    if (auto* drawing = m_drawings->getObject(robotId, key).value<DebugObject*>())
+        m_queue.add(drawing);
+}
+
+void DebugDrawingsLayer::makeItem(DebugObject* drawing)
+{
     DebugDrawingItem* item = nullptr;
     if (auto* line = qobject_cast<LineDebugObject*>(drawing))
         item = new DebugLineItem(line, this);
@@ -46,6 +52,6 @@ void DebugDrawingsLayer::makeItem(int robotId, const QString& key)
         item = new DebugTextItem(text, this);
     if (item)
         item->refresh();
-    else if (drawing && drawing->type() == DebugObject::ImageType)
+    else if (drawing->type() == DebugObject::ImageType)
         emit imageAdded(drawing);
 }

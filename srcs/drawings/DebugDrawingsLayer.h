@@ -1,14 +1,15 @@
 #pragma once
 
 #include "CirclePictures.h"
+#include "DebugDrawingQueue.h"
 #include "DebugObjects.h"
 #include "MapViewCuller.h"
 
 #include <QPointer>
 #include <QQuickItem>
 
-/// The map layer of the drawings: it makes the item of each new line, circle and text drawing at once, as its child;
-/// the item then follows its drawing and goes with it. New image drawings are announced for the views of their own.
+/// The map layer of the drawings: it makes the item of each new line, circle and text drawing as its child, a slice
+/// per turn of the event loop; the item then follows its drawing and goes with it. New image drawings are announced for the views of their own.
 class DebugDrawingsLayer : public QQuickItem
 {
     Q_OBJECT
@@ -30,9 +31,11 @@ signals:
     void viewCullerChanged();
 
 private:
-    void makeItem(int robotId, const QString& key);
+    void drawingAdded(int robotId, const QString& key);
+    void makeItem(DebugObject* drawing);
 
     QPointer<DebugObjects> m_drawings;
     QPointer<MapViewCuller> m_viewCuller;
     CirclePictures m_circlePictures;
+    DebugDrawingQueue m_queue;
 };

@@ -1,6 +1,7 @@
 // The drawings' map layer: each line, circle and text drawing gets one item at its place in the scene, kept while its
 // key stays and moved by a resend, gone with its drawing; items outside the window are left out of the picture;
-// circles that look alike share one picture, which goes when no circle shows it; a text takes only its own keys.
+// circles that look alike share one picture, which goes when no circle shows it; a text takes only its own keys; a
+// large document's items come a slice per turn of the event loop.
 #include "apptest_images.h"
 
 #include "CirclePictures.h"
@@ -31,6 +32,8 @@ private slots:
     void textPictureShowsTheText();
     void imagesAreLeftToTheirViews();
     void itemsOutsideTheWindowAreHidden();
+    void largeDocumentComesInSlices();
+    void drawingRemovedWhileWaitingGetsNoItem();
     void circlePicture_data();
     void circlePicture();
     void alikeCirclesShareOnePicture();
@@ -231,6 +234,39 @@ void tst_DebugDrawingsLayer::itemsOutsideTheWindowAreHidden()
     // Moved into the window: shown.
     m_drawings->loadData(-1, R"({"lines":[{"key":"farLine","x0":1,"y0":-2,"x1":2,"y1":-2}]})", {});
     QVERIFY(farLine->isVisible());
+}
+
+namespace {
+
+// As many lines as the document cap allows, one a metre apart.
+QByteArray manyLines(int count)
+{
+    QByteArray lines;
+    for (int i = 0; i < count; ++i)
+        lines += QStringLiteral(R"(,{"key":"l%1","x0":%1,"x1":%2})").arg(i).arg(i + 1).toUtf8();
+    return "{\"lines\":[" + lines.mid(1) + "]}";
+}
+
+} // namespace
+
+void tst_DebugDrawingsLayer::largeDocumentComesInSlices()
+{
+    const int count = 10000;
+    m_drawings->loadData(-1, manyLines(count), {});
+    // A small document's worth at once, the rest in the next turns.
+    QVERIFY(m_layer->childItems().size() >= DebugDrawingQueue::sliceDrawings);
+    QTRY_COMPARE(m_layer->childItems().size(), count);
+    QVERIFY(item(QStringLiteral("debugVisLine"), "debugLineData", QStringLiteral("l9999")));
+}
+
+void tst_DebugDrawingsLayer::drawingRemovedWhileWaitingGetsNoItem()
+{
+    m_drawings->loadData(-1, manyLines(10000), {});
+    m_drawings->loadData(-1, R"({"circles":[{"key":"c","radius":1}]})", {});
+    QTRY_VERIFY(item(QStringLiteral("debugVisCircle"), "debugCircleData", QStringLiteral("c")));
+    // Another turn for anything still waiting.
+    QTest::qWait(0);
+    QCOMPARE(m_layer->childItems().size(), 1);
 }
 
 void tst_DebugDrawingsLayer::circlePicture_data()
