@@ -3,26 +3,9 @@
 #include "CircleDebugObject.h"
 #include "CirclePictures.h"
 #include "DebugDrawingsLayer.h"
+#include "DrawingPictureNode.h"
 
 #include <QQuickWindow>
-#include <QSGImageNode>
-#include <QSGTexture>
-
-namespace {
-
-// The shared picture stays alive while a node shows it.
-class CircleNode : public QSGNode
-{
-public:
-    explicit CircleNode(QSGImageNode* image) : image(image) { appendChildNode(image); }
-    ~CircleNode() override { delete image; }
-
-    QSGImageNode* const image;
-    QSharedPointer<QSGTexture> texture;
-    CirclePictures::Look look;
-};
-
-} // namespace
 
 DebugCircleItem::DebugCircleItem(CircleDebugObject* circle, DebugDrawingsLayer* layer)
     : DebugDrawingItem(circle, layer)
@@ -50,18 +33,14 @@ QSGNode* DebugCircleItem::updatePaintNode(QSGNode* oldNode, UpdatePaintNodeData*
         delete oldNode;
         return nullptr;
     }
-    auto* node = static_cast<CircleNode*>(oldNode);
-    if (!node) {
-        node = new CircleNode(window()->createImageNode());
-        node->image->setFiltering(QSGTexture::Linear);
-    }
+    auto* node = static_cast<DrawingPictureNode*>(oldNode);
+    if (!node)
+        node = new DrawingPictureNode(window());
     const CirclePictures::Look look = CirclePictures::look(width(), m_borderWidth, m_color, m_borderColor);
-    if (!node->texture || !(look == node->look)) {
-        const QSharedPointer<QSGTexture> texture = layer()->circlePictures().texture(window(), look);
-        node->image->setTexture(texture.data());
-        node->texture = texture;
-        node->look = look;
+    if (!node->hasPicture() || !(look == m_shownLook)) {
+        node->setPicture(layer()->circlePictures().texture(window(), look));
+        m_shownLook = look;
     }
-    node->image->setRect(boundingRect());
+    node->setRect(boundingRect());
     return node;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CircleDebugObject.h"
+#include "CirclePictures.h"
 #include "DebugDrawingItem.h"
 
 #include <QColor>
@@ -36,4 +37,7 @@ private:
     QColor m_color;
     QColor m_borderColor;
     qreal m_borderWidth = 0;
+    // The look of the picture that the item's node shows; the scene graph reads and writes it while it takes in the
+    // item.
+    CirclePictures::Look m_shownLook;
 };

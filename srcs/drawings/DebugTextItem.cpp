@@ -1,28 +1,15 @@
 #include "DebugTextItem.h"
 
+#include "DrawingPictureNode.h"
 #include "TextDebugObject.h"
 
 #include <QQuickWindow>
-#include <QSGImageNode>
 #include <QSGTexture>
-
-#include <memory>
 
 namespace {
 
 // Twice the scene's pixels, so that the text stays sharp when the map is zoomed in a little.
 constexpr qreal detail = 2;
-
-// Holds the text's picture as long as it shows it.
-class TextNode : public QSGNode
-{
-public:
-    explicit TextNode(QSGImageNode* image) : image(image) { appendChildNode(image); }
-    ~TextNode() override { delete image; }
-
-    QSGImageNode* const image;
-    std::unique_ptr<QSGTexture> texture;
-};
 
 } // namespace
 
@@ -58,7 +45,7 @@ void DebugTextItem::sync()
 
 QSGNode* DebugTextItem::updatePaintNode(QSGNode* oldNode, UpdatePaintNodeData*)
 {
-    auto* node = static_cast<TextNode*>(oldNode);
+    auto* node = static_cast<DrawingPictureNode*>(oldNode);
     if (!isVisible()) {
         delete node;
         return nullptr;
@@ -70,14 +57,10 @@ QSGNode* DebugTextItem::updatePaintNode(QSGNode* oldNode, UpdatePaintNodeData*)
             delete node;
             return nullptr;
         }
-        if (!node) {
-            node = new TextNode(window()->createImageNode());
-            node->image->setFiltering(QSGTexture::Linear);
-        }
-        std::unique_ptr<QSGTexture> texture(window()->createTextureFromImage(picture));
-        node->image->setTexture(texture.get());
-        node->texture = std::move(texture);
+        if (!node)
+            node = new DrawingPictureNode(window());
+        node->setPicture(QSharedPointer<QSGTexture>(window()->createTextureFromImage(picture)));
     }
-    node->image->setRect(boundingRect());
+    node->setRect(boundingRect());
     return node;
 }
