@@ -1,13 +1,35 @@
 #include "DebugTextLook.h"
 
-#include <QFontMetricsF>
 #include <QPainter>
+#include <QTextLayout>
 #include <QtMath>
 
 namespace {
 
 // A text of any length costs at most this many picture pixels a side.
 constexpr int largestSide = 2048;
+
+// The lines laid out as the map's other texts are: unhinted advances, one line per line break, none wrapped.
+void layOut(QTextLayout& layout)
+{
+    QTextOption option;
+    option.setUseDesignMetrics(true);
+    option.setWrapMode(QTextOption::NoWrap);
+    layout.setTextOption(option);
+    layout.setCacheEnabled(true);
+    layout.beginLayout();
+    qreal y = 0;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setPosition(QPointF(0, y));
+        y += line.height();
+    }
+    layout.endLayout();
+}
+
+QString plainLines(QString text)
+{
+    return text.replace(QLatin1Char('\n'), QChar::LineSeparator);
+}
 
 } // namespace
 
@@ -32,27 +54,32 @@ void DebugTextLook::apply(const QVariantMap& data)
 
 QSizeF DebugTextLook::size() const
 {
-    const QFontMetricsF metrics(m_font);
-    const QStringList lines = m_text.split(QLatin1Char('\n'));
-    qreal width = 0;
-    for (const QString& line : lines)
-        width = qMax(width, metrics.horizontalAdvance(line));
-    return QSizeF(std::ceil(width), std::ceil(lines.size() * metrics.height()));
+    QTextLayout layout(plainLines(m_text), m_font);
+    layOut(layout);
+    const QRectF bounds = layout.boundingRect();
+    return QSizeF(std::ceil(bounds.width()), std::ceil(bounds.height()));
 }
 
 QImage DebugTextLook::picture(qreal detail) const
 {
-    const QSizeF scene = size();
+    QTextLayout layout(plainLines(m_text), m_font);
+    layOut(layout);
+    const QRectF bounds = layout.boundingRect();
+    const QSizeF scene(std::ceil(bounds.width()), std::ceil(bounds.height()));
     if (scene.isEmpty())
         return QImage();
     const qreal scale = qMin(detail, largestSide / qMax(scene.width(), scene.height()));
     QImage picture(qCeil(scene.width() * scale), qCeil(scene.height() * scale), QImage::Format_ARGB32_Premultiplied);
     picture.fill(Qt::transparent);
     QPainter painter(&picture);
+    painter.setRenderHint(QPainter::TextAntialiasing);
     painter.scale(scale, scale);
-    painter.setFont(m_font);
     painter.setPen(m_color);
-    const int horizontal = m_alignment & (Qt::AlignLeft | Qt::AlignRight | Qt::AlignHCenter | Qt::AlignJustify);
-    painter.drawText(QRectF(QPointF(0, 0), scene), (horizontal ? horizontal : Qt::AlignLeft) | Qt::AlignTop, m_text);
+    // Lines shorter than the longest stand where the alignment puts them.
+    const qreal share = m_alignment & Qt::AlignRight ? 1 : m_alignment & Qt::AlignHCenter ? 0.5 : 0;
+    for (int i = 0; i < layout.lineCount(); ++i) {
+        const QTextLine line = layout.lineAt(i);
+        line.draw(&painter, QPointF(share * (scene.width() - line.naturalTextWidth()), 0));
+    }
     return picture;
 }

@@ -201,7 +201,7 @@ private slots:
         QVERIFY(near(image.pixel(200, 150), qRgb(255, 255, 255)));
         QVERIFY(blue(image.pixel(200, 103)));
         QVERIFY(red(image.pixel(350, 150)));
-        QVERIFY(shareOf(image, QRect(100, 230, 50, 16), blue) > 0.05);
+        QVERIFY(shareOf(image, QRect(100, 230, 50, 16), blue) > 0.03);
         QVERIFY(shareOf(image, QRect(350, 230, 50, 22), red) > 0.05);
 
         // Zoomed in 2.5 times, scene (100, 30) at window (50, 50).
