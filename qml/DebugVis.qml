@@ -1,43 +1,22 @@
 import QtQuick 2.15
 import tiv.debugobjects 1.0
-import tiv.debugobject 1.0
+import tiv.debugdrawingslayer 1.0
 
-// The robots' and the fleet's drawings on the map, one view per drawing; kinds without a view are not drawn.
-Item {
+// The robots' and the fleet's drawings on the map. The layer itself makes the cheap items of lines, circles and
+// texts; an image is a view of its own, made a slice at a time. Kinds without a view are not drawn.
+DebugDrawingsLayer {
     id: layer
     objectName: "debugVis"
+    drawings: DebugObjects
 
     // Makes the views a slice at a time (MapItemQueue).
     property QtObject itemQueue: null
 
-    Component { id: lineComponent; DebugVisLine {} }
-    Component { id: circleComponent; DebugVisCircle {} }
     Component { id: imageComponent; DebugVisImage {} }
-    Component { id: textComponent; DebugVisText {} }
 
     function makeView(drawing) {
-        switch (drawing.type) {
-        case DebugObject.LineType:
-            lineComponent.createObject(layer, { debugLineData: drawing })
-            break
-        case DebugObject.CircleType:
-            circleComponent.createObject(layer, { debugCircleData: drawing })
-            break
-        case DebugObject.ImageType:
-            imageComponent.createObject(layer, { debugImageData: drawing })
-            break
-        case DebugObject.TextType:
-            textComponent.createObject(layer, { debugTextData: drawing })
-            break
-        }
+        imageComponent.createObject(layer, { debugImageData: drawing })
     }
 
-    Connections {
-        target: DebugObjects
-        function onObjectAdded(robotId, key) {
-            var drawing = DebugObjects.getObject(robotId, key)
-            if (drawing)
-                layer.itemQueue.addList("", [drawing], layer.makeView)
-        }
-    }
+    onImageAdded: itemQueue.addList("", [drawing], makeView)
 }

@@ -377,6 +377,7 @@ Item {
         DebugVis {
             id: debugVis
             itemQueue: itemQueue
+            viewCuller: map.viewCuller
             anchors.fill: parent
             z: 300
             visible: AppSettings.showDebugVis

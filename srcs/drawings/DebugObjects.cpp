@@ -11,6 +11,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLoggingCategory>
 #include <QQmlEngine>
 #include <QSet>
 
@@ -157,7 +158,9 @@ QImage DebugObjects::getImage(int robotId, const QString& key) const
 
 void DebugObjects::loadData(int robotId, const QByteArray& json, const QByteArray& payload)
 {
-    qDebug().noquote().nospace() << "DebugObjects::loadData " << json;
+    // A document of thousands of drawings is megabytes of text: formatted only when debug lines are written.
+    if (QLoggingCategory::defaultCategory()->isDebugEnabled())
+        qDebug().noquote().nospace() << "DebugObjects::loadData " << json;
     // Ascending, as the registry files them; looked up in a set, so that each entry costs the same however many
     // drawings there are.
     const QStringList filedKeys = objectsByRobot.value(robotId).keys();

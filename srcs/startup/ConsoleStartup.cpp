@@ -2,6 +2,7 @@
 
 #include "AppSettings.h"
 #include "CameraImageProvider.h"
+#include "DebugDrawingsLayer.h"
 #include "DebugObject.h"
 #include "DebugObjects.h"
 #include "DebugObjectsImageProvider.h"
@@ -149,6 +150,7 @@ void ConsoleStartup::registerQmlTypes()
     registerSingleton<DebugObjects>("tiv.debugobjects", "DebugObjects");
     qmlRegisterType<MapViewCuller>("tiv.mapviewculler", 1, 0, "MapViewCuller");
     qmlRegisterType<TiledMapImage>("tiv.tiledmapimage", 1, 0, "TiledMapImage");
+    qmlRegisterType<DebugDrawingsLayer>("tiv.debugdrawingslayer", 1, 0, "DebugDrawingsLayer");
     registerSingleton<Log>("tiv.log", "Log");
     registerSingleton<AppSettings>("tiv.appsettings", "AppSettings");
     registerSingleton<Help>("tiv.help", "Help");

@@ -977,7 +977,7 @@ Item {
             compare(circle.y, -150)
             compare(circle.width, 100)
             compare(circle.height, 100)
-            compare(circle.border.width, 5)
+            compare(circle.borderWidth, 5)
             compare(circle.radius, 50)
         }
 

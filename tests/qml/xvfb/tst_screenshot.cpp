@@ -1,10 +1,13 @@
 // The console's real window on an X display, connected to the fleet-server test peer that publishes a map: the
-// grabbed window is kept as a PNG in the build tree and checked for the main toolbar and the map's pixels; and the
-// keyboard as it reaches a window that no window manager activated.
+// grabbed window is kept as a PNG in the build tree and checked for the main toolbar and the map's pixels; the
+// fleet's drawings as the map shows them at two zooms; and the keyboard as it reaches a window that no window
+// manager activated.
+#include "AppSettings.h"
 #include "ConsoleStartup.h"
 #include "MyCom.h"
 
 #include "tivtest_fleetserverpeer.h"
+#include "tivtest_layoutdocuments.h"
 #include "tivtest_privatehome.h"
 #include "tivtest_qmlwarnings.h"
 
@@ -95,6 +98,26 @@ double changedShare(const QImage& before, const QImage& after, const QRect& area
         for (int x = area.left(); x <= area.right(); ++x)
             count += before.pixel(x, y) != after.pixel(x, y) ? 1 : 0;
     return double(count) / (area.width() * area.height());
+}
+
+bool near(QRgb pixel, QRgb colour)
+{
+    return qAbs(qRed(pixel) - qRed(colour)) < 40 && qAbs(qGreen(pixel) - qGreen(colour)) < 40
+        && qAbs(qBlue(pixel) - qBlue(colour)) < 40;
+}
+
+// The next frame of the window, kept as a PNG under that name.
+QImage frameOf(QQuickWindow* window, const QString& name)
+{
+    QSignalSpy swapped(window, &QQuickWindow::frameSwapped);
+    window->update();
+    if (!swapped.wait(10000))
+        return QImage();
+    const QImage shot = window->grabWindow();
+    const QString path = QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots/%1.png").arg(name);
+    QDir().mkpath(QFileInfo(path).path());
+    shot.save(path);
+    return shot.scaled(window->size()).convertToFormat(QImage::Format_RGB32);
 }
 
 } // namespace
@@ -231,6 +254,52 @@ private slots:
                          qPrintable(marker->objectName() + QLatin1Char(' ') + path));
             }
         }
+    }
+
+    // The fleet's drawings above the map, on the window's background: a red line, a white circle with a blue
+    // outline, a red disc and two texts, at the map's own scale and zoomed in.
+    void drawingsAtTwoZooms()
+    {
+        AppSettings::_impl->setShowDebugVis(true);
+        QVERIFY(tivtest::layoutdocuments::publishDrawings(*m_peer,
+            R"({"lines":[{"key":"l","x0":1,"y0":-0.5,"x1":4,"y1":-0.5,"width":0.1,"color":"red"}],)"
+            R"("circles":[{"key":"c","x":2,"y":-1.5,"radius":0.5,"lineWidth":0.05,"color":"blue","fillColor":"white"},)"
+            R"({"key":"d","x":3.5,"y":-1.5,"radius":0.3,"lineWidth":0,"color":"red","fillColor":"red"}],)"
+            R"("texts":[{"key":"t","text":"Hall 7","x":1,"y":-2.3},)"
+            R"({"key":"u","text":"Dock","x":3.5,"y":-2.3,"color":"red","font.pixelSize":20,"font.bold":true}]})"));
+        QQuickItem* layer = sceneItem(m_window->contentItem(), QStringLiteral("debugVis"));
+        QVERIFY(layer);
+        QTRY_COMPARE_WITH_TIMEOUT(layer->childItems().size(), 5, 10000);
+        const auto red = [](QRgb pixel) { return near(pixel, qRgb(255, 0, 0)); };
+        const auto blue = [](QRgb pixel) { return near(pixel, qRgb(0, 0, 255)); };
+
+        QImage image = frameOf(m_window, QStringLiteral("drawings-zoom-1"));
+        QVERIFY(!image.isNull());
+        QVERIFY(red(image.pixel(250, 50)));
+        QVERIFY(near(image.pixel(200, 150), qRgb(255, 255, 255)));
+        QVERIFY(blue(image.pixel(200, 103)));
+        QVERIFY(red(image.pixel(350, 150)));
+        QVERIFY(shareOf(image, QRect(100, 230, 50, 16), blue) > 0.03);
+        QVERIFY(shareOf(image, QRect(350, 230, 50, 22), red) > 0.05);
+
+        // Zoomed in 2.5 times, scene (100, 30) at window (50, 50).
+        QObject* map = m_window->property("mapItem").value<QObject*>();
+        QVERIFY(map);
+        map->setProperty("scaleFactor", 2.5);
+        map->setProperty("xtrans", -200);
+        map->setProperty("ytrans", -25);
+        image = frameOf(m_window, QStringLiteral("drawings-zoom-2.5"));
+        QVERIFY(!image.isNull());
+        QVERIFY(red(image.pixel(425, 100)));
+        QVERIFY(near(image.pixel(300, 350), qRgb(255, 255, 255)));
+        QVERIFY(blue(image.pixel(300, 233)));
+        QVERIFY(shareOf(image, QRect(50, 550, 125, 40), blue) > 0.05);
+        map->setProperty("scaleFactor", 1);
+        map->setProperty("xtrans", 0);
+        map->setProperty("ytrans", 0);
+        QVERIFY(tivtest::layoutdocuments::publishDrawings(*m_peer, "{}"));
+        QTRY_VERIFY_WITH_TIMEOUT(layer->childItems().isEmpty(), 10000);
+        AppSettings::_impl->setShowDebugVis(false);
     }
 
     // On a display without a window manager a click does not activate a window, and keys reach no item of a window

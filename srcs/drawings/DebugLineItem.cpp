@@ -1,0 +1,50 @@
+#include "DebugLineItem.h"
+
+#include "LineDebugObject.h"
+
+#include <QQuickWindow>
+#include <QSGRectangleNode>
+#include <QtMath>
+
+#include <cmath>
+
+DebugLineItem::DebugLineItem(LineDebugObject* line, DebugDrawingsLayer* layer)
+    : DebugDrawingItem(line, layer)
+    , m_line(line)
+{
+    setObjectName(QStringLiteral("debugVisLine"));
+}
+
+void DebugLineItem::sync()
+{
+    // The map's scene: 100 pixels a metre, y down.
+    const QPointF from(100 * m_line->x0(), -100 * m_line->y0());
+    const QPointF to(100 * m_line->x1(), -100 * m_line->y1());
+    const QPointF along = to - from;
+    const qreal length = std::hypot(along.x(), along.y());
+    const qreal thickness = 100 * m_line->width();
+    const QPointF centre = (from + to) / 2;
+    setSize(QSizeF(length, thickness));
+    setPosition(centre - QPointF(length / 2, thickness / 2));
+    setRotation(qRadiansToDegrees(std::atan2(along.y(), along.x())));
+    const QColor color(m_line->color());
+    if (color != m_color) {
+        m_color = color;
+        emit colorChanged();
+    }
+    update();
+}
+
+QSGNode* DebugLineItem::updatePaintNode(QSGNode* oldNode, UpdatePaintNodeData*)
+{
+    if (!isVisible() || width() <= 0 || height() <= 0) {
+        delete oldNode;
+        return nullptr;
+    }
+    auto* bar = static_cast<QSGRectangleNode*>(oldNode);
+    if (!bar)
+        bar = window()->createRectangleNode();
+    bar->setRect(boundingRect());
+    bar->setColor(m_color);
+    return bar;
+}

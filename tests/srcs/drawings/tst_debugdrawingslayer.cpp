@@ -1,0 +1,334 @@
+// The drawings' map layer: each line, circle and text drawing gets one item at its place in the scene, kept while its
+// key stays and moved by a resend, gone with its drawing; items outside the window are left out of the picture;
+// circles that look alike share one picture, which goes when no circle shows it; a text takes only its own keys; a
+// large document's items come a slice per turn of the event loop.
+#include "apptest_images.h"
+
+#include "CirclePictures.h"
+#include "DebugDrawingsLayer.h"
+#include "DebugObjects.h"
+#include "DebugTextLook.h"
+#include "MapViewCuller.h"
+
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSGTexture>
+#include <QtTest>
+
+#include <memory>
+
+class tst_DebugDrawingsLayer : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void linesAndCirclesStandAtTheirPlaces();
+    void resendKeepsAndMovesTheItems();
+    void kindChangeReplacesTheItem();
+    void textTakesOnlyItsKeys();
+    void textPictureShowsTheText();
+    void imagesAreLeftToTheirViews();
+    void itemsOutsideTheWindowAreHidden();
+    void largeDocumentComesInSlices();
+    void drawingRemovedWhileWaitingGetsNoItem();
+    void circlePicture_data();
+    void circlePicture();
+    void alikeCirclesShareOnePicture();
+
+private:
+    QList<QQuickItem*> items(const QString& name) const;
+    QQuickItem* item(const QString& name, const char* data, const QString& key) const;
+
+    std::unique_ptr<QQuickWindow> m_window;
+    std::unique_ptr<DebugObjects> m_drawings;
+    std::unique_ptr<MapViewCuller> m_culler;
+    DebugDrawingsLayer* m_layer = nullptr;
+};
+
+void tst_DebugDrawingsLayer::initTestCase()
+{
+    // The renderer the map draws with on machines without graphics hardware.
+    QQuickWindow::setSceneGraphBackend(QSGRendererInterface::Software);
+}
+
+void tst_DebugDrawingsLayer::init()
+{
+    m_window = std::make_unique<QQuickWindow>();
+    m_window->resize(400, 300);
+    m_drawings = std::make_unique<DebugObjects>();
+    m_layer = new DebugDrawingsLayer(m_window->contentItem());
+    m_layer->setDrawings(m_drawings.get());
+}
+
+void tst_DebugDrawingsLayer::cleanup()
+{
+    m_culler.reset();
+    m_drawings.reset();
+    m_window.reset();
+}
+
+QList<QQuickItem*> tst_DebugDrawingsLayer::items(const QString& name) const
+{
+    QList<QQuickItem*> named;
+    for (QQuickItem* child : m_layer->childItems()) {
+        if (child->objectName() == name)
+            named.append(child);
+    }
+    return named;
+}
+
+QQuickItem* tst_DebugDrawingsLayer::item(const QString& name, const char* data, const QString& key) const
+{
+    for (QQuickItem* candidate : items(name)) {
+        auto* drawing = candidate->property(data).value<DebugObject*>();
+        if (drawing && drawing->key() == key)
+            return candidate;
+    }
+    return nullptr;
+}
+
+void tst_DebugDrawingsLayer::linesAndCirclesStandAtTheirPlaces()
+{
+    m_drawings->loadData(2, R"({"lines":[{"key":"l","x0":0,"y0":0,"x1":1,"y1":1,"width":0.1,"color":"red"}],)"
+                            R"("circles":[{"key":"c","x":1,"y":1,"radius":0.5,"lineWidth":0.05,)"
+                            R"("color":"blue","fillColor":"white"}]})",
+                         {});
+    QQuickItem* line = item(QStringLiteral("debugVisLine"), "debugLineData", QStringLiteral("l"));
+    QVERIFY(line);
+    QVERIFY(qAbs(line->width() - 141.42) < 0.01);
+    QCOMPARE(line->height(), 10.0);
+    QCOMPARE(line->rotation(), -45.0);
+    QCOMPARE(line->x() + line->width() / 2, 50.0);
+    QCOMPARE(line->y() + line->height() / 2, -50.0);
+    QCOMPARE(line->property("color").value<QColor>(), QColor(Qt::red));
+
+    QQuickItem* circle = item(QStringLiteral("debugVisCircle"), "debugCircleData", QStringLiteral("c"));
+    QVERIFY(circle);
+    QCOMPARE(circle->position(), QPointF(50, -150));
+    QCOMPARE(circle->size(), QSizeF(100, 100));
+    QCOMPARE(circle->property("radius").toDouble(), 50.0);
+    QCOMPARE(circle->property("borderWidth").toDouble(), 5.0);
+    QCOMPARE(circle->property("borderColor").value<QColor>(), QColor(Qt::blue));
+    QCOMPARE(circle->property("color").value<QColor>(), QColor(Qt::white));
+    QCOMPARE(line->z(), 1.0);
+    QCOMPARE(circle->z(), 1.0);
+}
+
+void tst_DebugDrawingsLayer::resendKeepsAndMovesTheItems()
+{
+    m_drawings->loadData(-1, R"({"lines":[{"key":"a","x1":1},{"key":"b","x1":1}],"circles":[{"key":"c","radius":1}]})",
+                         {});
+    QQuickItem* a = item(QStringLiteral("debugVisLine"), "debugLineData", QStringLiteral("a"));
+    QQuickItem* c = item(QStringLiteral("debugVisCircle"), "debugCircleData", QStringLiteral("c"));
+    QPointer<QQuickItem> b = item(QStringLiteral("debugVisLine"), "debugLineData", QStringLiteral("b"));
+    QVERIFY(a && b && c);
+
+    m_drawings->loadData(-1, R"({"lines":[{"key":"a","y0":2,"x1":1,"y1":2}],"circles":[{"key":"c","x":3,"radius":1}]})",
+                         {});
+    QCOMPARE(item(QStringLiteral("debugVisLine"), "debugLineData", QStringLiteral("a")), a);
+    QCOMPARE(item(QStringLiteral("debugVisCircle"), "debugCircleData", QStringLiteral("c")), c);
+    QCOMPARE(a->y() + a->height() / 2, -200.0);
+    QCOMPARE(c->x(), 200.0);
+    QVERIFY(!b);
+    QCOMPARE(m_layer->childItems().size(), 2);
+
+    m_drawings->loadData(-1, "{}", {});
+    QVERIFY(m_layer->childItems().isEmpty());
+}
+
+void tst_DebugDrawingsLayer::kindChangeReplacesTheItem()
+{
+    m_drawings->loadData(1, R"({"lines":[{"key":"k","x1":1}]})", {});
+    QCOMPARE(items(QStringLiteral("debugVisLine")).size(), 1);
+    m_drawings->loadData(1, R"({"circles":[{"key":"k","radius":1}]})", {});
+    QVERIFY(items(QStringLiteral("debugVisLine")).isEmpty());
+    QVERIFY(item(QStringLiteral("debugVisCircle"), "debugCircleData", QStringLiteral("k")));
+    QCOMPARE(m_layer->childItems().size(), 1);
+}
+
+void tst_DebugDrawingsLayer::textTakesOnlyItsKeys()
+{
+    m_drawings->loadData(2, R"({"texts":[{"key":"t","text":"<b>A</b>","x":1,"y":2,"font.pixelSize":20,)"
+                            R"("color":"red","visible":false,"width":999,"nothing.here":3}]})",
+                         {});
+    QQuickItem* text = item(QStringLiteral("debugVisText"), "debugTextData", QStringLiteral("t"));
+    QVERIFY(text);
+    QCOMPARE(text->property("text").toString(), QStringLiteral("<b>A</b>"));
+    QCOMPARE(text->property("textFormat").toInt(), int(Qt::PlainText));
+    QCOMPARE(text->position(), QPointF(100, -200));
+    QCOMPARE(text->property("font").value<QFont>().pixelSize(), 20);
+    QCOMPARE(text->property("color").value<QColor>(), QColor(Qt::red));
+    QVERIFY(text->width() != 999);
+    QVERIFY(text->isVisible());
+
+    // A resend that names only the text keeps the rest of the look and the place.
+    const qreal width = text->width();
+    m_drawings->loadData(2, R"({"texts":[{"key":"t","text":"<b>A</b><b>B</b>"}]})", {});
+    QCOMPARE(item(QStringLiteral("debugVisText"), "debugTextData", QStringLiteral("t")), text);
+    QCOMPARE(text->property("color").value<QColor>(), QColor(Qt::red));
+    QCOMPARE(text->position(), QPointF(100, -200));
+    QVERIFY(text->width() > width);
+}
+
+void tst_DebugDrawingsLayer::textPictureShowsTheText()
+{
+    DebugTextLook look;
+    look.apply({{QStringLiteral("text"), QStringLiteral("M")},
+                {QStringLiteral("font.pixelSize"), 20},
+                {QStringLiteral("color"), QStringLiteral("red")}});
+    const QSizeF size = look.size();
+    QVERIFY(size.width() > 5 && size.height() >= 20);
+    const QImage picture = look.picture(2).convertToFormat(QImage::Format_ARGB32);
+    QCOMPARE(picture.size(), (2 * size).toSize());
+    int red = 0;
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x) {
+            const QRgb pixel = picture.pixel(x, y);
+            red += pixel == qRgb(255, 0, 0) ? 1 : 0;
+            QCOMPARE(qGreen(pixel), 0);
+        }
+    }
+    QVERIFY(red > 20);
+
+    // However long a text, its picture stays bounded.
+    look.apply({{QStringLiteral("text"), QString(100000, QLatin1Char('M'))}});
+    const QImage longest = look.picture(2);
+    QVERIFY(longest.width() <= 2048 && longest.height() <= 2048);
+}
+
+void tst_DebugDrawingsLayer::imagesAreLeftToTheirViews()
+{
+    const QByteArray payload = apptest::png(apptest::filled(QSize(2, 2), Qt::blue));
+    QSignalSpy announced(m_layer, &DebugDrawingsLayer::imageAdded);
+    m_drawings->loadData(1, QStringLiteral(R"({"images":[{"key":"j","offset":0,"size":%1}]})")
+                                .arg(payload.size())
+                                .toUtf8(),
+                         payload);
+    QCOMPARE(announced.count(), 1);
+    QCOMPARE(announced.at(0).at(0).value<DebugObject*>(), m_drawings->getObject(1, QStringLiteral("j")).value<DebugObject*>());
+    QVERIFY(m_layer->childItems().isEmpty());
+}
+
+void tst_DebugDrawingsLayer::itemsOutsideTheWindowAreHidden()
+{
+    m_culler = std::make_unique<MapViewCuller>();
+    m_culler->setLayers({QVariant::fromValue(static_cast<QQuickItem*>(m_layer))});
+    m_culler->setItemNames({QStringLiteral("debugVisLine"), QStringLiteral("debugVisCircle")});
+    m_layer->setViewCuller(m_culler.get());
+    // The window shows scene x 0..400 and y 0..300; y in metres grows upwards.
+    m_drawings->loadData(-1, R"({"lines":[{"key":"near","x0":1,"y0":-1,"x1":2,"y1":-1},)"
+                             R"({"key":"farLine","x0":50,"y0":-1,"x1":51,"y1":-1}],)"
+                             R"("circles":[{"key":"farCircle","x":1,"y":-50,"radius":0.2}]})",
+                         {});
+    QQuickItem* near = item(QStringLiteral("debugVisLine"), "debugLineData", QStringLiteral("near"));
+    QQuickItem* farLine = item(QStringLiteral("debugVisLine"), "debugLineData", QStringLiteral("farLine"));
+    QQuickItem* farCircle = item(QStringLiteral("debugVisCircle"), "debugCircleData", QStringLiteral("farCircle"));
+    QVERIFY(near && farLine && farCircle);
+    QVERIFY(near->isVisible());
+    QVERIFY(!farLine->isVisible());
+    QVERIFY(!farCircle->isVisible());
+
+    // Moved into the window: shown.
+    m_drawings->loadData(-1, R"({"lines":[{"key":"farLine","x0":1,"y0":-2,"x1":2,"y1":-2}]})", {});
+    QVERIFY(farLine->isVisible());
+}
+
+namespace {
+
+// As many lines as the document cap allows, one a metre apart.
+QByteArray manyLines(int count)
+{
+    QByteArray lines;
+    for (int i = 0; i < count; ++i)
+        lines += QStringLiteral(R"(,{"key":"l%1","x0":%1,"x1":%2})").arg(i).arg(i + 1).toUtf8();
+    return "{\"lines\":[" + lines.mid(1) + "]}";
+}
+
+} // namespace
+
+void tst_DebugDrawingsLayer::largeDocumentComesInSlices()
+{
+    const int count = 10000;
+    m_drawings->loadData(-1, manyLines(count), {});
+    // A small document's worth at once, the rest in the next turns.
+    QVERIFY(m_layer->childItems().size() >= DebugDrawingQueue::sliceDrawings);
+    QTRY_COMPARE(m_layer->childItems().size(), count);
+    QVERIFY(item(QStringLiteral("debugVisLine"), "debugLineData", QStringLiteral("l9999")));
+}
+
+void tst_DebugDrawingsLayer::drawingRemovedWhileWaitingGetsNoItem()
+{
+    m_drawings->loadData(-1, manyLines(10000), {});
+    m_drawings->loadData(-1, R"({"circles":[{"key":"c","radius":1}]})", {});
+    QTRY_VERIFY(item(QStringLiteral("debugVisCircle"), "debugCircleData", QStringLiteral("c")));
+    // Another turn for anything still waiting.
+    QTest::qWait(0);
+    QCOMPARE(m_layer->childItems().size(), 1);
+}
+
+void tst_DebugDrawingsLayer::circlePicture_data()
+{
+    QTest::addColumn<qreal>("diameter");
+    QTest::addColumn<qreal>("outlineWidth");
+    QTest::addColumn<int>("side");
+    QTest::addColumn<QRgb>("centre");
+    QTest::addColumn<QRgb>("nearEdge");
+
+    const QRgb white = qRgb(255, 255, 255), blue = qRgb(0, 0, 255);
+    // Drawn at twice the scene size, rounded up to a power of two.
+    QTest::newRow("outline and fill") << 40.0 << 4.0 << 128 << white << blue;
+    QTest::newRow("no outline") << 40.0 << 0.0 << 128 << white << white;
+    QTest::newRow("outline wider than the radius") << 40.0 << 30.0 << 128 << blue << blue;
+    QTest::newRow("tiny") << 1.0 << 0.0 << 8 << white << white;
+    QTest::newRow("huge, bounded") << 5000.0 << 500.0 << 256 << white << blue;
+}
+
+void tst_DebugDrawingsLayer::circlePicture()
+{
+    QFETCH(qreal, diameter);
+    QFETCH(qreal, outlineWidth);
+    QFETCH(int, side);
+    QFETCH(QRgb, centre);
+    QFETCH(QRgb, nearEdge);
+
+    const CirclePictures::Look look = CirclePictures::look(diameter, outlineWidth, Qt::white, Qt::blue);
+    QCOMPARE(look.side, side);
+    const QImage picture = CirclePictures::picture(look).convertToFormat(QImage::Format_ARGB32);
+    QCOMPARE(picture.size(), QSize(side, side));
+    QCOMPARE(picture.pixel(side / 2, side / 2), centre);
+    // Just inside the edge, on the horizontal through the centre.
+    QCOMPARE(picture.pixel(side / 2, 1), nearEdge);
+    // The corners lie outside the circle.
+    QCOMPARE(qAlpha(picture.pixel(0, 0)), 0);
+    QCOMPARE(qAlpha(picture.pixel(side - 1, side - 1)), 0);
+}
+
+void tst_DebugDrawingsLayer::alikeCirclesShareOnePicture()
+{
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    QTRY_VERIFY(m_window->isSceneGraphInitialized());
+    CirclePictures pictures;
+    const CirclePictures::Look look = CirclePictures::look(40, 4, Qt::white, Qt::blue);
+    QSharedPointer<QSGTexture> first = pictures.texture(m_window.get(), look);
+    QVERIFY(first);
+    QSharedPointer<QSGTexture> second = pictures.texture(m_window.get(), look);
+    QCOMPARE(second, first);
+    const QSharedPointer<QSGTexture> other =
+        pictures.texture(m_window.get(), CirclePictures::look(40, 4, Qt::white, Qt::red));
+    QVERIFY(other != first);
+
+    // No circle shows it any more: the picture goes.
+    const QWeakPointer<QSGTexture> shown = first;
+    first.reset();
+    second.reset();
+    QVERIFY(shown.isNull());
+    QVERIFY(pictures.texture(m_window.get(), look));
+}
+
+QTEST_MAIN(tst_DebugDrawingsLayer)
+
+#include "tst_debugdrawingslayer.moc"
