@@ -23,11 +23,6 @@ function curveDetail(zoom) {
     return Math.min(1, Math.max(1 / 64, Math.pow(2, Math.floor(Math.log(zoom) / Math.LN2))))
 }
 
-// A circle in map metres as the square rectangle that draws it.
-function circle(x, y, radius, lineWidth) {
-    return { x: 100 * (x - radius), y: -100 * (y + radius), size: 200 * radius, border: 100 * lineWidth }
-}
-
 // The colour of a path status, or null for a status that leaves the colour as it was.
 var statusColors = ["lightgrey", "red", "green", "yellow"]
 function statusColor(status) {
@@ -63,33 +58,4 @@ function jobErrorShown(smartRobotState) {
 // How many entries of a list a pool of `cap` items shows.
 function shownCount(count, cap) {
     return Math.max(0, Math.min(count, cap))
-}
-
-// The only properties a text drawing may set; any other key of its data is skipped.
-var textKeys = ["text", "color", "x", "y", "rotation", "opacity", "horizontalAlignment",
-                "font.pixelSize", "font.bold", "font.italic", "font.family"]
-
-// The settable keys of a text drawing's data as property paths with their values.
-function textAssignments(data) {
-    var assignments = []
-    for (var key in data) {
-        if (textKeys.indexOf(key) >= 0)
-            assignments.push({ path: key.split("."), value: data[key] })
-    }
-    return assignments
-}
-
-// Sets item.<path> := value, walking the path while each name exists; false when a name does not.
-function assignPath(item, path, value) {
-    var target = item
-    for (var i = 0; i < path.length - 1; ++i) {
-        if (target[path[i]] === undefined)
-            return false
-        target = target[path[i]]
-    }
-    var last = path[path.length - 1]
-    if (target[last] === undefined)
-        return false
-    target[last] = value
-    return true
 }

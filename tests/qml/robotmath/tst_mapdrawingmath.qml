@@ -2,7 +2,7 @@ import QtQuick 2.15
 import QtTest 1.2
 import "qrc:/qml/MapDrawingMath.js" as MapDrawingMath
 
-// Geometry and colours of the drawings on the map, and what a text drawing may set.
+// Geometry and colours of what the map draws.
 TestCase {
     name: "MapDrawingMath"
 
@@ -14,14 +14,6 @@ TestCase {
         fuzzyCompare(bar.rotation, -45, 1e-9)
         fuzzyCompare(bar.x + bar.width / 2, 50, 1e-9)
         fuzzyCompare(bar.y + bar.height / 2, -50, 1e-9)
-    }
-
-    function test_circleCoversItsSquare() {
-        var circle = MapDrawingMath.circle(1, 1, 0.5, 0.05)
-        compare(circle.x, 50)
-        compare(circle.y, -150)
-        compare(circle.size, 100)
-        fuzzyCompare(circle.border, 5, 1e-9)
     }
 
     function test_statusColors_data() {
@@ -66,21 +58,5 @@ TestCase {
         compare(MapDrawingMath.shownCount(700, 600), 600)
         compare(MapDrawingMath.shownCount(10, 600), 10)
         compare(MapDrawingMath.shownCount(0, 10), 0)
-    }
-
-    function test_textKeepsOnlyItsProperties() {
-        var assignments = MapDrawingMath.textAssignments({ "text": "A", "font.pixelSize": 20, "textFormat": 1,
-                                                           "visible": false, "onTextChanged": "x", "x": 1 })
-        var paths = assignments.map(function(a) { return a.path.join(".") }).sort()
-        compare(paths, ["font.pixelSize", "text", "x"])
-    }
-
-    function test_assignPathWalksExistingNames() {
-        var target = { font: { pixelSize: 10 }, text: "" }
-        verify(MapDrawingMath.assignPath(target, ["font", "pixelSize"], 20))
-        compare(target.font.pixelSize, 20)
-        verify(!MapDrawingMath.assignPath(target, ["nothing", "here"], 3))
-        verify(!MapDrawingMath.assignPath(target, ["font", "weightless"], 3))
-        compare(target.font.weightless, undefined)
     }
 }
