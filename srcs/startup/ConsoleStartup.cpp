@@ -26,6 +26,7 @@
 #include "PathNode.h"
 #include "PathStatus.h"
 #include "PathStatusData.h"
+#include "PathStatusLayer.h"
 #include "Pose.h"
 #include "Robot.h"
 #include "RobotBodyImageProvider.h"
@@ -142,6 +143,7 @@ void ConsoleStartup::registerQmlTypes()
     registerUncreatable<DebugObject>("tiv.debugobject", "DebugObject");
     registerSingleton<DebugObjects>("tiv.debugobjects", "DebugObjects");
     qmlRegisterType<MapViewCuller>("tiv.mapviewculler", 1, 0, "MapViewCuller");
+    qmlRegisterType<PathStatusLayer>("tiv.pathstatuslayer", 1, 0, "PathStatusLayer");
     registerSingleton<Log>("tiv.log", "Log");
     registerSingleton<AppSettings>("tiv.appsettings", "AppSettings");
     registerSingleton<Help>("tiv.help", "Help");
