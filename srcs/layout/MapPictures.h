@@ -22,7 +22,8 @@ public:
 
     /// The texture of the picture named `name`, painted by `paint` the first time it is asked for.
     QSGTexture* texture(QQuickWindow* window, const QString& name, const std::function<QImage()>& paint);
-    /// Frees the textures where the scene graph renders: they belong to the window's scene graph.
+    /// Frees the textures where the window's scene graph renders, or at once without a window (called where the
+    /// scene graph renders, or after it is gone).
     void release(QQuickWindow* window);
 
 private:

@@ -71,10 +71,12 @@ void PathStatusLayer::releaseResources()
 
 void PathStatusLayer::itemChange(ItemChange change, const ItemChangeData& value)
 {
-    if (change == ItemSceneChange && value.window) {
+    if (change == ItemSceneChange) {
+        disconnect(m_sceneGraphGone);
         // The scene graph takes its textures with it; the next frame paints them again.
-        connect(value.window, &QQuickWindow::sceneGraphInvalidated, this, [this] { m_pictures.release(nullptr); },
-                Qt::DirectConnection);
+        if (value.window)
+            m_sceneGraphGone = connect(value.window, &QQuickWindow::sceneGraphInvalidated, this,
+                                       [this] { m_pictures.release(nullptr); }, Qt::DirectConnection);
     }
     QQuickItem::itemChange(change, value);
 }

@@ -64,4 +64,5 @@ private:
     bool m_labelsShown = false;
     QHash<const PathStatusData*, PathStatusNodeItem*> m_items;
     MapPictures m_pictures;
+    QMetaObject::Connection m_sceneGraphGone;
 };
