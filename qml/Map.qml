@@ -308,7 +308,6 @@ Item {
 
         PathStatusVis {
             id: pathStatusVis
-            itemQueue: itemQueue
             anchors.fill: parent
             z: 20
             visible: map.layersShown.pathStatus

@@ -12,7 +12,7 @@ class QQuickWindow;
 class QImage;
 class QSGTexture;
 
-/// The pictures that the map's layout markers draw, one texture per picture and window, shared by every marker of
+/// The pictures that the map's items draw, one texture per picture and window, shared by every marker of
 /// the window: a hall of thousands of entries holds each picture once. Textures are asked for from the scene
 /// graph's side only (updatePaintNode); they go when the window's scene graph goes.
 class MapPictures
@@ -21,6 +21,8 @@ public:
     /// The pictures of `window`, made when first asked for.
     static MapPictures& of(QQuickWindow* window);
 
+    /// The texture of the picture under `key`, painted by `picture` the first time it is asked for.
+    QSGTexture* texture(const QString& key, const std::function<QImage()>& picture);
     /// The image of the interface's resources under `name` (":/name").
     QSGTexture* resource(const QString& name);
     /// The frame of a manual station: a blue rounded square, transparent inside.
@@ -42,7 +44,6 @@ public:
 private:
     explicit MapPictures(QQuickWindow* window);
     ~MapPictures();
-    QSGTexture* texture(const QString& key, const std::function<QImage()>& picture);
 
     QQuickWindow* m_window;
     QHash<QString, QSGTexture*> m_textures;

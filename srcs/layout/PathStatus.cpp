@@ -80,20 +80,27 @@ void PathStatus::setLayout(const char* data, unsigned int length)
         logRefused("PathStatus::setLayout: Invalid JSON data received.", data, length);
         return;
     }
-    clear();
-    QList<PathStatusData*> replaced;
+    // Points that stay keep their objects, and with them their items on the map: a rebroadcast that moves points
+    // moves them. The layout says where the points are, not how they are: a point's status starts over with it.
+    QMap<int, PathStatusData*> previous;
+    previous.swap(m_nodes);
     for (const QJsonObject& element : PeerJson::records(document, QStringLiteral("DATA"), "PathStatus::setLayout")) {
-        auto* node = new PathStatusData(PeerJson::integer(element, QStringLiteral("id")));
+        const int id = PeerJson::integer(element, QStringLiteral("id"));
+        PathStatusData* node = m_nodes.value(id, nullptr);
+        if (!node)
+            node = previous.take(id);
+        if (!node)
+            node = new PathStatusData(id);
         node->setX(PeerJson::number(element, QStringLiteral("x")));
         node->setY(PeerJson::number(element, QStringLiteral("y")));
         node->setPathId(PeerJson::integer(element, QStringLiteral("path")));
         node->setGoalPoseId(PeerJson::integer(element, QStringLiteral("pose")));
+        node->setStatus(0);
+        node->setRobotId(0);
         qDebug() << "Create path node " << node->id() << " x:" << node->x() << " y:" << node->y();
-        if (PathStatusData* earlier = m_nodes.value(node->id(), nullptr))
-            replaced << earlier;
-        m_nodes.insert(node->id(), node);
+        m_nodes.insert(id, node);
     }
-    deleteInOrderMade(replaced);
+    deleteInOrderMade(previous.values());
     emit layoutChanged(layout());
 }
 

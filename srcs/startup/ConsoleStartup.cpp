@@ -28,6 +28,7 @@
 #include "PathNode.h"
 #include "PathStatus.h"
 #include "PathStatusData.h"
+#include "PathStatusLayer.h"
 #include "Pose.h"
 #include "Robot.h"
 #include "RobotBodyImageProvider.h"
@@ -151,6 +152,7 @@ void ConsoleStartup::registerQmlTypes()
     qmlRegisterType<MapViewCuller>("tiv.mapviewculler", 1, 0, "MapViewCuller");
     qmlRegisterType<TiledMapImage>("tiv.tiledmapimage", 1, 0, "TiledMapImage");
     qmlRegisterType<DebugDrawingsLayer>("tiv.debugdrawingslayer", 1, 0, "DebugDrawingsLayer");
+    qmlRegisterType<PathStatusLayer>("tiv.pathstatuslayer", 1, 0, "PathStatusLayer");
     registerSingleton<Log>("tiv.log", "Log");
     registerSingleton<AppSettings>("tiv.appsettings", "AppSettings");
     registerSingleton<Help>("tiv.help", "Help");

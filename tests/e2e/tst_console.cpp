@@ -975,8 +975,12 @@ void tst_Console::hostileLayoutDocuments()
     QVERIFY(server.publishDocument(Document::PathLayout, "{\"DATA\": []}"));
     m_fleet->publishAll();
     TRY_COMPARE(GoalPoseContainer::_impl->count(), m_fleet->layout().goalPoses().size());
-    QTRY_COMPARE_WITH_TIMEOUT(itemsNamed(m_console.window->contentItem(), QStringLiteral("pathStatusNode")).size(), 0,
-                              layoutPatienceMs);
+    // The simulated fleet's path layout follows the empty one: a point per node of its paths.
+    int simulatedPoints = 0;
+    for (const QVector<QPointF> &path : m_fleet->layout().paths())
+        simulatedPoints += path.size();
+    QTRY_COMPARE_WITH_TIMEOUT(itemsNamed(m_console.window->contentItem(), QStringLiteral("pathStatusNode")).size(),
+                              simulatedPoints, layoutPatienceMs);
     TRY_COMPARE(PathNetwork::_impl->network().size(), m_fleet->layout().paths().size());
 }
 

@@ -911,25 +911,32 @@ Item {
             var node = nodeOf(7)
             compare(node.x, 200)
             compare(node.y, 150)
-            var centre = node.mapToItem(layer(), 15, 15)
+            // The square is drawn centred on its item's place.
+            var centre = node.mapToItem(layer(), 0, 0)
             compare(centre.x, 200)
             compare(centre.y, 150)
+            // Labels exist while the operator asks for the ids.
+            compare(findChild(node, "label"), null)
+            window().pathStatusNodeIdNumberVisible = true
             compare(findChild(node, "label").text, "7")
+            window().pathStatusNodeIdNumberVisible = false
+            compare(findChild(node, "label"), null)
             // A new point has status 0 until the fleet reports another.
-            verify(sameColor(findChild(node, "square").color, "lightgrey"))
+            verify(sameColor(node.color, "lightgrey"))
 
             var statuses = [[2, "green"], [1, "red"], [0, "lightgrey"], [3, "yellow"], [9, "yellow"], [-1, "yellow"]]
             for (var i = 0; i < statuses.length; ++i) {
                 verify(peers.publishDocument("PathStatus",
                     "{\"STATUS\": [{\"id\": 7, \"sts\": " + statuses[i][0] + ", \"rId\": 1}]}"))
-                tryVerify(function() { return sameColor(findChild(node, "square").color, statuses[i][1]) })
+                tryVerify(function() { return sameColor(node.color, statuses[i][1]) })
             }
             compare(node.x, 200)
 
-            // A new layout without point 8 removes its node; point 7 has one node.
+            // A new layout without point 8 removes its node; point 7 keeps its node, moved.
             verify(peers.publishDocument("PathLayout", "{\"DATA\": [{\"id\": 7, \"x\": 1, \"y\": 1}]}"))
             tryVerify(function() { return nodeOf(8) === null })
             compare(itemsNamed(layer(), "pathStatusNode").length, 1)
+            compare(nodeOf(7), node)
             compare(nodeOf(7).x, 100)
         }
     }

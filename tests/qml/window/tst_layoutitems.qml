@@ -224,9 +224,8 @@ WindowTestCase {
             { tag: "goal pose", document: "GoalPoses", layer: "goalPoses", name: "goalPose", extra: {}, kept: true },
             { tag: "station", document: "Stations", layer: "stations", name: "station",
               extra: { numBelts: 1, stationType: "CS-BXS", dockingType: "LASER", approachLocation: 1 }, kept: true },
-            // The path status takes in every document anew: its points get new nodes.
             { tag: "path-status point", document: "PathLayout", layer: "pathStatusVis", name: "pathStatusNode",
-              extra: {}, kept: false }
+              extra: {}, kept: true }
         ]
     }
 

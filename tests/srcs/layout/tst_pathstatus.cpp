@@ -37,7 +37,8 @@ class TestPathStatus : public LayoutTestCase
 
 private slots:
     void layoutReplacesTheNodes();
-    void identicalLayoutRebuildsAgain();
+    void identicalLayoutKeepsTheNodes();
+    void layoutMovesTheNodesThatStay();
     void laterNodeOfAnIdReplacesTheEarlier();
     void refusedLayouts_data();
     void refusedLayouts();
@@ -55,18 +56,43 @@ void TestPathStatus::layoutReplacesTheNodes()
     connect(m_layout->status.get(), &PathStatus::layoutChanged, this,
             [&](const QVariantList& layout) { seen << QStringLiteral("layout [%1]").arg(describe(layout)); });
     QVERIFY(m_fleet->deliver(Document::PathLayout, twoNodes));
-    QCOMPARE(seen, (QStringList{"removed", "removed", "layout []",
+    QCOMPARE(seen, (QStringList{"removed", "removed",
                                 "layout [4:0,1 path 3 pose 0 sts 0 robot 0; 9:1.5,-2 path 3 pose 7 sts 0 robot 0]"}));
 }
 
-void TestPathStatus::identicalLayoutRebuildsAgain()
+void TestPathStatus::identicalLayoutKeepsTheNodes()
 {
     QVERIFY(m_fleet->deliver(Document::PathLayout, twoNodes));
-    QSignalSpy removed(m_layout->status->layout().first().value<PathStatusData*>(), &PathStatusData::removed);
+    const QVariantList before = m_layout->status->layout();
+    QSignalSpy removed(before.first().value<PathStatusData*>(), &PathStatusData::removed);
     QSignalSpy changed(m_layout->status.get(), &PathStatus::layoutChanged);
     m_layout->status->setLayout(twoNodes.constData(), unsigned(twoNodes.size()));
-    QCOMPARE(removed.count(), 1);
-    QCOMPARE(changed.count(), 2);
+    QCOMPARE(removed.count(), 0);
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(m_layout->status->layout(), before);
+}
+
+// A point of an id that stays keeps its object and takes the new values; its status starts over, as a new
+// point's does; the points that go are deleted.
+void TestPathStatus::layoutMovesTheNodesThatStay()
+{
+    QVERIFY(m_fleet->deliver(Document::PathLayout, twoNodes));
+    QVERIFY(m_fleet->deliver(Document::PathStatus, R"({"STATUS":[{"id":9,"sts":2,"rId":5}]})"));
+    auto* kept = m_layout->status->layout().last().value<PathStatusData*>();
+    QCOMPARE(kept->id(), 9);
+    QPointer<PathStatusData> gone = m_layout->status->layout().first().value<PathStatusData*>();
+    QSignalSpy moved(kept, &PathStatusData::xChanged);
+    QSignalSpy status(kept, &PathStatusData::statusChanged);
+
+    QVERIFY(m_fleet->deliver(Document::PathLayout, R"({"DATA":[{"id":9,"x":2.5,"y":-2,"path":4,"pose":7},
+        {"id":11,"x":3,"y":3}]})"));
+    QVERIFY(gone.isNull());
+    QCOMPARE(m_layout->status->layout().first().value<PathStatusData*>(), kept);
+    QCOMPARE(moved.count(), 1);
+    QCOMPARE(status.count(), 1);
+    QCOMPARE(describe(m_layout->status->layout()),
+             QStringLiteral("9:2.5,-2 path 4 pose 7 sts 0 robot 0; 11:3,3 path 0 pose 0 sts 0 robot 0"));
+    QCOMPARE(m_layout->status->findChildren<PathStatusData*>().size(), 2);
 }
 
 void TestPathStatus::laterNodeOfAnIdReplacesTheEarlier()
