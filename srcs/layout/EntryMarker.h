@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QMatrix4x4>
-#include <QPointer>
 #include <QQuickItem>
 #include <QString>
 
