@@ -45,14 +45,6 @@ void Station::setPose(double x, double y, double phi)
     m_pose.setPose(x, y, phi);
 }
 
-void Station::setHasUIElement(bool hasUIElement)
-{
-    if (hasUIElement == m_hasUIElement)
-        return;
-    m_hasUIElement = hasUIElement;
-    emit hasUIElementChanged();
-}
-
 void Station::setNumBelts(int numBelts)
 {
     if (m_stationType == StationType_SMALL_BXS || numBelts == m_numBelts)

@@ -10,7 +10,6 @@ class Station : public QObject
     Q_OBJECT
     Q_PROPERTY(int id READ id CONSTANT)
     Q_PROPERTY(Pose* pose READ pose WRITE setPose NOTIFY poseChanged)
-    Q_PROPERTY(bool hasUIElement READ hasUIElement WRITE setHasUIElement NOTIFY hasUIElementChanged)
     Q_PROPERTY(int numBelts READ numBelts WRITE setNumBelts NOTIFY numBeltsChanged)
     Q_PROPERTY(StationType stationType READ stationType WRITE setStationType NOTIFY stationTypeChanged)
     Q_PROPERTY(DockingType dockingType READ dockingType WRITE setDockingType NOTIFY dockingTypeChanged)
@@ -34,8 +33,6 @@ public:
     Pose* pose() { return &m_pose; }
     const Pose* pose() const { return &m_pose; }
     void setPose(Pose* pose);
-    bool hasUIElement() const { return m_hasUIElement; }
-    void setHasUIElement(bool hasUIElement);
     int numBelts() const { return m_numBelts; }
     void setNumBelts(int numBelts);
     StationType stationType() const { return m_stationType; }
@@ -56,7 +53,6 @@ public:
 signals:
     void poseChanged();
     void removed();
-    void hasUIElementChanged();
     void numBeltsChanged();
     void stationTypeChanged();
     void dockingTypeChanged();
@@ -65,7 +61,6 @@ signals:
 private:
     const int m_id;
     Pose m_pose;
-    bool m_hasUIElement = false;
     int m_numBelts = 1;
     StationType m_stationType = StationType_CS_BXS;
     DockingType m_dockingType = DockingType_Laser;

@@ -77,7 +77,6 @@ StationMarker::StationMarker(EntryMarkerLayer& layer, Station* station)
     setObjectName(QStringLiteral("station"));
     setWidth(beltWidth);
     setLabel(station->id() > 0 ? QString::number(station->id()) : QString());
-    station->setHasUIElement(true);
     connect(station, &Station::removed, this, &StationMarker::entryRemoved);
     connect(station, &Station::poseChanged, this, &StationMarker::place);
     connect(station, &Station::numBeltsChanged, this, &StationMarker::resize);

@@ -254,6 +254,11 @@ private slots:
                          qPrintable(marker->objectName() + QLatin1Char(' ') + path));
             }
         }
+        // The next pictures are taken of a map at its own scale, without these markers.
+        map->setProperty("scaleFactor", 1);
+        QVERIFY(m_peer->publishDocument(tivtest::FleetServerPeer::Document::Stations, R"({"DATA": []})"));
+        QVERIFY(m_peer->publishDocument(tivtest::FleetServerPeer::Document::GoalPoses, R"({"DATA": []})"));
+        QTRY_VERIFY_WITH_TIMEOUT(markers().isEmpty(), 10000);
     }
 
     // The fleet's drawings above the map, on the window's background: a red line, a white circle with a blue

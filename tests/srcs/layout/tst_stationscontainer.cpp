@@ -158,7 +158,6 @@ void TestStationsContainer::identicalBytesOrSameModelChangeNothing()
 {
     QVERIFY(m_fleet->deliver(Document::Stations, twoStations));
     Station* second = m_layout->stations->findStation(2);
-    second->setHasUIElement(true);
     QSignalSpy counts(m_layout->stations.get(), &StationsContainer::countChanged);
     QSignalSpy moved(second, &Station::poseChanged);
     QSignalSpy belts(second, &Station::numBeltsChanged);
@@ -169,7 +168,6 @@ void TestStationsContainer::identicalBytesOrSameModelChangeNothing()
     QCOMPARE(moved.count(), 0);
     QCOMPARE(belts.count(), 0);
     QCOMPARE(m_layout->stations->findStation(2), second);
-    QVERIFY(second->hasUIElement());
 }
 
 void TestStationsContainer::malformedDocumentKeepsTheEdits()
