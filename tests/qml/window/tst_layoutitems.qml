@@ -278,25 +278,33 @@ WindowTestCase {
         tryVerify(function() { return items.every(function(gone) { return gone.objectName === undefined }) }, 10000)
     }
 
+    // Publishes 10 000 goal poses and returns how many of their items there were as the model took them in:
+    // counted there, since the frames while the test waits for the model may bring the rest.
     function publishLargeGoalPoses() {
         var poses = []
         for (var i = 1; i <= 10000; ++i)
             poses.push({ id: i, x: i % 100, y: Math.floor(i / 100), phi: 0 })
+        var madeWithTheModel = -1
+        var count = function() {
+            if (GoalPoseContainer.count === 10000 && madeWithTheModel < 0)
+                madeWithTheModel = childrenNamed(item("goalPoses"), "goalPose").length
+        }
+        GoalPoseContainer.countChanged.connect(count)
         verify(fleetServer.publishDocument("GoalPoses", JSON.stringify({ DATA: poses })))
         tryCompare(GoalPoseContainer, "count", 10000, 30000)
+        GoalPoseContainer.countChanged.disconnect(count)
+        return madeWithTheModel
     }
 
     // A document of thousands of entries gets its items over several frames, not in one go; they all come.
     function test_largeDocumentIsShownOverSeveralFrames() {
-        publishLargeGoalPoses()
-        verify(childrenNamed(item("goalPoses"), "goalPose").length < 10000)
+        verify(publishLargeGoalPoses() < 10000)
         tryVerify(function() { return childrenNamed(item("goalPoses"), "goalPose").length === 10000 }, 120000)
     }
 
     // The operator edits, accepts and cancels while the items of a large layout are still coming in.
     function test_editAcceptAndCancelWhileItemsComeIn() {
-        publishLargeGoalPoses()
-        verify(childrenNamed(item("goalPoses"), "goalPose").length < 10000)
+        verify(publishLargeGoalPoses() < 10000)
 
         var sent = fleetServer.commands().length
         GoalPoseContainer.acceptChanges()
