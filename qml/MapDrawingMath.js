@@ -23,12 +23,6 @@ function curveDetail(zoom) {
     return Math.min(1, Math.max(1 / 64, Math.pow(2, Math.floor(Math.log(zoom) / Math.LN2))))
 }
 
-// The colour of a path status, or null for a status that leaves the colour as it was.
-var statusColors = ["lightgrey", "red", "green", "yellow"]
-function statusColor(status) {
-    return status >= 0 && status < statusColors.length ? statusColors[status] : null
-}
-
 // Plan segments run from green (cost 0) to red (cost 1).
 function costColor(cost) {
     return Qt.rgba(cost, 1 - cost, 0, 1)

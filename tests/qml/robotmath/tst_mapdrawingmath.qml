@@ -16,21 +16,6 @@ TestCase {
         fuzzyCompare(bar.y + bar.height / 2, -50, 1e-9)
     }
 
-    function test_statusColors_data() {
-        return [
-            { tag: "free", status: 0, color: "lightgrey" },
-            { tag: "blocked", status: 1, color: "red" },
-            { tag: "reserved", status: 2, color: "green" },
-            { tag: "waiting", status: 3, color: "yellow" },
-            { tag: "unknown keeps", status: 4, color: null },
-            { tag: "negative keeps", status: -1, color: null }
-        ]
-    }
-
-    function test_statusColors(data) {
-        compare(MapDrawingMath.statusColor(data.status), data.color)
-    }
-
     function test_costColor() {
         var color = MapDrawingMath.costColor(0.25)
         fuzzyCompare(color.r, 0.25, 0.01)
