@@ -11,7 +11,7 @@
 
 DebugDrawingsLayer::DebugDrawingsLayer(QQuickItem* parent)
     : QQuickItem(parent)
-    , m_queue([this](DebugObject* drawing) { makeItem(drawing); })
+    , m_queue([this](DebugObject* drawing) { makeItem(drawing); }, this)
 {
 }
 

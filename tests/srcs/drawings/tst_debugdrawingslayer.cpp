@@ -264,8 +264,10 @@ void tst_DebugDrawingsLayer::drawingRemovedWhileWaitingGetsNoItem()
     m_drawings->loadData(-1, manyLines(10000), {});
     m_drawings->loadData(-1, R"({"circles":[{"key":"c","radius":1}]})", {});
     QTRY_VERIFY(item(QStringLiteral("debugVisCircle"), "debugCircleData", QStringLiteral("c")));
-    // Another turn for anything still waiting.
-    QTest::qWait(0);
+    // Once nothing waits, only the circle has an item.
+    const auto* queue = m_layer->findChild<DebugDrawingQueue*>();
+    QVERIFY(queue);
+    QTRY_COMPARE(queue->waiting(), 0);
     QCOMPARE(m_layer->childItems().size(), 1);
 }
 
