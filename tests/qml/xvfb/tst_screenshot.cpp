@@ -78,15 +78,16 @@ bool light(QRgb pixel)
     return qRed(pixel) > 215 && qGreen(pixel) > 215 && qBlue(pixel) > 215;
 }
 
-// The window as drawn in a frame after the last change.
+// The window as drawn in a frame after the last change, or a null image when no frame comes.
 QImage grabbedFrame(QQuickWindow* window)
 {
     QSignalSpy swapped(window, &QQuickWindow::frameSwapped);
-    window->update();
-    swapped.wait(10000);
     // The map shows what reaches into the window once per turn after the view changed: one frame more.
-    window->update();
-    swapped.wait(10000);
+    for (int frame = 0; frame < 2; ++frame) {
+        window->update();
+        if (!swapped.wait(10000))
+            return QImage();
+    }
     return window->grabWindow().scaled(window->size()).convertToFormat(QImage::Format_RGB32);
 }
 
@@ -106,18 +107,14 @@ bool near(QRgb pixel, QRgb colour)
         && qAbs(qBlue(pixel) - qBlue(colour)) < 40;
 }
 
-// The next frame of the window, kept as a PNG under that name.
+// The window as drawn after the last change, also kept as a PNG under that name.
 QImage frameOf(QQuickWindow* window, const QString& name)
 {
-    QSignalSpy swapped(window, &QQuickWindow::frameSwapped);
-    window->update();
-    if (!swapped.wait(10000))
-        return QImage();
-    const QImage shot = window->grabWindow();
+    const QImage shot = grabbedFrame(window);
     const QString path = QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots/%1.png").arg(name);
     QDir().mkpath(QFileInfo(path).path());
     shot.save(path);
-    return shot.scaled(window->size()).convertToFormat(QImage::Format_RGB32);
+    return shot;
 }
 
 } // namespace
@@ -242,16 +239,15 @@ private slots:
             const QImage bare = grabbedFrame(m_window);
             goalPoses->setVisible(true);
             stations->setVisible(true);
-            const QImage shown = grabbedFrame(m_window);
-            const QString path = QCoreApplication::applicationDirPath()
-                + QStringLiteral("/screenshots/layout-markers-%1.png").arg(zoom == 1.0 ? "near" : "far");
-            QVERIFY(shown.save(path));
+            const QString name = QStringLiteral("layout-markers-%1").arg(zoom == 1.0 ? "near" : "far");
+            const QImage shown = frameOf(m_window, name);
+            QVERIFY(!bare.isNull() && !shown.isNull());
             for (QQuickItem* marker : markers()) {
                 const QRect area = marker->mapRectToScene(QRectF(0, 0, marker->width(), marker->height()))
                                        .toAlignedRect()
                                        .intersected(QRect(QPoint(0, 0), m_window->size()));
                 QVERIFY2(!area.isEmpty() && changedShare(bare, shown, area) > 0.1,
-                         qPrintable(marker->objectName() + QLatin1Char(' ') + path));
+                         qPrintable(marker->objectName() + QLatin1Char(' ') + name));
             }
         }
         // The next pictures are taken of a map at its own scale, without these markers.
