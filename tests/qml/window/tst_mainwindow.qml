@@ -145,8 +145,8 @@ WindowTestCase {
         verify(fleetServer.publishDocument("LocalizationMode", "{\"localization\": \"SLAM\", \"korvellaID\": 4}"))
         tryCompare(window, "userInteractionMode", Global.mappingUserInteractionMode, 10000)
         compare(MyPlant4.slamRobotId, 4)
-        verify(window.currentRobotItem)
-        compare(window.currentRobotItem.id(), 4)
+        // The robot's map item may come a frame after the mode; the window selects it when it comes.
+        tryVerify(function() { return window.currentRobotItem && window.currentRobotItem.id() === 4 }, 10000)
         verify(fleetServer.publishDocument("LocalizationMode", "{\"localization\": \"amcl\"}"))
         tryCompare(window, "userInteractionMode", Global.normalUserInteractionMode, 10000)
         verify(fleetServer.publishDocument("RobotTable", "{\"DATA\": []}"))
