@@ -1,4 +1,6 @@
 import QtQuick 2.15
+import QtQml 2.15
+import tiv.pathlinelayer 1.0
 import tiv.pathnetwork 1.0
 import "Constants.js" as Global
 
@@ -7,7 +9,6 @@ Item {
     id: pathNetworkVis
 
     property Component nodeComponent: Qt.createComponent("PathNode.qml")
-    property Component lineComponent: Qt.createComponent("PathLine.qml")
     // Makes the items a slice at a time (MapItemQueue).
     property QtObject itemQueue: null
 
@@ -30,9 +31,8 @@ Item {
     function buildNode(path, node, previous) {
         if (!node.hasUIElement)
             nodeComponent.createObject(restingLayers.nodes, { pathNode: node, network: pathNetworkVis })
-        if (previous && !node.hasLineElement && itemQueue.alive(previous))
-            lineComponent.createObject(restingLayers.lines, { n0: previous, n1: node, path: path,
-                                                              network: pathNetworkVis })
+        if (previous && itemQueue.alive(previous))
+            restingBars.addLine(previous, node)
     }
 
     // Each network replaces the paths still waiting from the one before.
@@ -68,15 +68,8 @@ Item {
         function onPathChanged(path) { pathNetworkVis.buildPath(path) }
     }
 
-    // The lines' strips, one layer per path type, and their corridor handles, at the lines' opacity.
-    component OverBarsLayer: Item {
-        anchors.fill: parent
-        opacity: 0.5
-    }
-
-    // Strips, corridor handles and node handles, in this order above the bars.
+    // Corridor handles and node handles, in this order above the bars.
     component OverBars: Item {
-        readonly property var stripLayers: [oneWayStrips, twoWayStrips, expressStrips]
         readonly property alias handles: handleLayer
         property alias nodes: nodeLayer
 
@@ -84,10 +77,13 @@ Item {
         width: 1
         height: 1
 
-        OverBarsLayer { id: oneWayStrips; z: 1 }
-        OverBarsLayer { id: twoWayStrips; z: 2 }
-        OverBarsLayer { id: expressStrips; z: 3 }
-        OverBarsLayer { id: handleLayer; z: 4 }
+        // At the lines' opacity.
+        Item {
+            id: handleLayer
+            anchors.fill: parent
+            z: 4
+            opacity: 0.5
+        }
         Item {
             id: nodeLayer
             anchors.fill: parent
@@ -130,18 +126,22 @@ Item {
 
     // Where line and node items are drawn at rest and while live; the live bars lie between the resting bars and
     // everything drawn above the resting bars.
-    readonly property var restingLayers: ({ lines: restingBars, stripLayers: restingOverBars.stripLayers,
-                                            handles: restingOverBars.handles, nodes: restingOverBars.nodes })
-    readonly property var liveLayers: ({ lines: liveBars, stripLayers: liveOverBars.stripLayers,
-                                         handles: liveOverBars.handles, nodes: liveOverBars.nodes })
+    readonly property var restingLayers: ({ lines: restingBars, handles: restingOverBars.handles,
+                                            nodes: restingOverBars.nodes })
+    readonly property var liveLayers: ({ lines: liveBars, handles: liveOverBars.handles, nodes: liveOverBars.nodes })
 
-    Item {
+    PathLineLayer {
         id: restingBars
         objectName: "pathLines"
         // A picture is taken only of a source of some size; the bars lie anywhere around it.
         width: 1
         height: 1
         z: 0
+        culler: mainWindow.mapItem ? mainWindow.mapItem.viewCuller : null
+        liveLayer: liveBars
+        draggedNode: pathNetworkVis.draggedNode
+        selectedPath: mainWindow.currentPathNode ? mainWindow.currentPathNode.path || null : null
+        corridorShown: mainWindow.showPathCorridor
     }
     OverBars {
         id: restingOverBars
@@ -167,6 +167,18 @@ Item {
     OverBars {
         id: liveOverBars
         z: 5
+    }
+
+    // The corridor handles of the selected path's lines, in the editor's pointer mode: a network has thousands of
+    // lines, of which the operator widens the selected path's.
+    Instantiator {
+        active: mainWindow.userInteractionMode === Global.editPathNetworkMode
+                && mainWindow.userInteractionSubMode === Global.editPathNetworkPointerMode
+        model: restingBars.selectedLines
+        delegate: PathLineHandle {
+            line: modelData
+            network: pathNetworkVis
+        }
     }
 
     // A map moved or zoomed by a second finger during the drag.

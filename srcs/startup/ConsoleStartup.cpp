@@ -28,6 +28,7 @@
 #include "PathNode.h"
 #include "PathStatus.h"
 #include "PathStatusData.h"
+#include "PathLineLayer.h"
 #include "PathStatusLayer.h"
 #include "Pose.h"
 #include "Robot.h"
@@ -153,6 +154,7 @@ void ConsoleStartup::registerQmlTypes()
     qmlRegisterType<TiledMapImage>("tiv.tiledmapimage", 1, 0, "TiledMapImage");
     qmlRegisterType<DebugDrawingsLayer>("tiv.debugdrawingslayer", 1, 0, "DebugDrawingsLayer");
     qmlRegisterType<PathStatusLayer>("tiv.pathstatuslayer", 1, 0, "PathStatusLayer");
+    qmlRegisterType<PathLineLayer>("tiv.pathlinelayer", 1, 0, "PathLineLayer");
     registerSingleton<Log>("tiv.log", "Log");
     registerSingleton<AppSettings>("tiv.appsettings", "AppSettings");
     registerSingleton<Help>("tiv.help", "Help");

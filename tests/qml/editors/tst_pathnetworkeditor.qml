@@ -59,6 +59,7 @@ TestCase {
 
     function init() {
         window.userInteractionMode = Global.normalUserInteractionMode
+        window.currentPathNode = null
         // The scene's origin away from the toolbars.
         window.mapItem.xtrans = 300
         window.mapItem.ytrans = 300
@@ -242,7 +243,7 @@ TestCase {
         compare(window.currentPathNode, node.pathNode)
     }
 
-    // The editor makes the corridor handles in the background.
+    // The editor gives the selected path's lines their corridor handles.
     function widthHandleOf(line) {
         tryVerify(function() { return line.widthHandle !== null })
         return line.widthHandle
@@ -252,6 +253,7 @@ TestCase {
         broadcast([{ direction: 1, points: [[0, 0], [3, 0]] }])
         window.userInteractionMode = Global.editPathNetworkMode
         var line = Fixture.findAll(window.contentItem, "line")[0]
+        window.currentPathNode = line.n0
         // The handle is drawn in the layer of all corridor handles, above the bars.
         var handle = widthHandleOf(line)
         verify(handle.visible)
@@ -279,21 +281,21 @@ TestCase {
         broadcast([{ direction: 1, points: [[0, 0], data.end] }])
         window.userInteractionMode = Global.editPathNetworkMode
         var line = Fixture.findAll(window.contentItem, "line")[0]
+        window.currentPathNode = line.n0
         for (var step = 0; step < 2; ++step) {
             var handleCentre = widthHandleOf(line).mapToItem(line, 25, 25)
             fuzzyCompare(handleCentre.x, line.width / 2, 1e-6)
             fuzzyCompare(handleCentre.y, 0, 1e-6)
-            var strip = line.stripImage
-            var stripStart = strip.mapToItem(line, 0, strip.height / 2)
-            fuzzyCompare(stripStart.x, 20, 1e-6)
-            fuzzyCompare(stripStart.y, line.height / 2, 1e-6)
+            var strip = line.stripRect
+            fuzzyCompare(strip.x, 20, 1e-6)
+            fuzzyCompare(strip.y + strip.height / 2, line.height / 2, 1e-6)
             compare(strip.width, line.width - 40)
             line.n1.position = Qt.point(data.end[0] + 1, data.end[1] - 0.5)
         }
-        // They go with their line.
+        // The handle goes with its line.
         broadcast([])
         tryVerify(function() {
-            return Fixture.findAll(window.contentItem, "strip").length === 0
+            return Fixture.findAll(window.contentItem, "line").length === 0
                    && Fixture.findAll(window.contentItem, "widthHandle").length === 0
         })
     }
