@@ -25,10 +25,10 @@ Item {
     // blocks a frame.
     function buildPath(path) {
         var nodes = path.nodes()
-        itemQueue.addList("", nodes, function(node, i) { buildNode(path, node, i > 0 ? nodes[i - 1] : null) })
+        itemQueue.addList("", nodes, function(node, i) { buildNode(node, i > 0 ? nodes[i - 1] : null) })
     }
 
-    function buildNode(path, node, previous) {
+    function buildNode(node, previous) {
         if (!node.hasUIElement)
             nodeComponent.createObject(restingLayers.nodes, { pathNode: node, network: pathNetworkVis })
         if (previous && itemQueue.alive(previous))
