@@ -1,11 +1,8 @@
 .pragma library
-// What the editors work out without their items: the finish button, the node drag, the reverse selection,
-// the job details and the log download status.
+// What the editors work out without their items: the finish button, the reverse selection, the job details
+// and the log download status.
 .import "Constants.js" as Global
 .import "PlainText.js" as PlainText
-
-// A node or vertex follows the pointer only once it has left this circle (metres) around the press point.
-var dragThreshold = 0.05
 
 // The finish button of the path-network editor: its state ("" hides it) and image.
 function finishButton(subMode, newPathCount, newAreaPointCount) {
@@ -14,13 +11,6 @@ function finishButton(subMode, newPathCount, newAreaPointCount) {
     if (subMode === Global.editPathNetworkCreateNavAreaMode && newAreaPointCount >= 1)
         return { state: "createNavArea", image: newAreaPointCount > 2 ? "/acceptbutton" : "/cancelbutton" }
     return { state: "", image: "" }
-}
-
-// Where a dragged node goes, given the pointer's displacement in metres; null while it is within the threshold.
-function draggedPosition(startPosition, dxMetres, dyMetres) {
-    if (Math.sqrt(dxMetres * dxMetres + dyMetres * dyMetres) <= dragThreshold)
-        return null
-    return Qt.point(startPosition.x + dxMetres, startPosition.y + dyMetres)
 }
 
 // The index that the node at `index` has once its path of `count` nodes is reversed; 0 when outside the path.

@@ -1,6 +1,6 @@
 import QtQuick 2.15
 import "Constants.js" as Global
-import "EditorRules.js" as EditorRules
+import tiv.dragrule 1.0
 
 // The handle of one navigation-area vertex: selects the vertex and drags it in the editor's pointer sub-mode.
 Item {
@@ -94,8 +94,8 @@ Item {
         }
         onPositionChanged: {
             var p = scenePoint(mouse)
-            var position = EditorRules.draggedPosition(startPosition, Global.p2mx(p.x - pressPoint.x),
-                                                       Global.p2my(p.y - pressPoint.y))
+            var position = DragRule.draggedPosition(startPosition, Global.p2mx(p.x - pressPoint.x),
+                                                    Global.p2my(p.y - pressPoint.y))
             if (position)
                 nodeItem.pointData.position = position
         }

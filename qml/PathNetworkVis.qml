@@ -1,13 +1,15 @@
 import QtQuick 2.15
+import QtQml 2.15
+import tiv.pathlinelayer 1.0
+import tiv.pathnodelayer 1.0
 import tiv.pathnetwork 1.0
 import "Constants.js" as Global
 
-// The path network on the map: one line item per pair of consecutive nodes, and above them one handle per node.
+// The path network on the map: one line item per pair of consecutive nodes, and above them one handle per node
+// while the editor shows them.
 Item {
     id: pathNetworkVis
 
-    property Component nodeComponent: Qt.createComponent("PathNode.qml")
-    property Component lineComponent: Qt.createComponent("PathLine.qml")
     // Makes the items a slice at a time (MapItemQueue).
     property QtObject itemQueue: null
 
@@ -16,23 +18,19 @@ Item {
     // pictures and a handful of items instead of thousands of translucent corridors and handles.
     property var liveNodes: []
     readonly property var draggedNode: liveNodes.length > 0 ? liveNodes[0] : null
-    // Node handles show only in the editor.
+    // Node handles show only in the editor, and are made only then.
     readonly property bool nodesShown: mainWindow.userInteractionMode === Global.editPathNetworkMode
 
-    // Gives every node of the path without an item a node item, and every node after the first without a line
-    // ending at it a line from its predecessor; a slice at a time, so that a path of thousands of nodes never
-    // blocks a frame.
+    // Gives every node after the first without a line ending at it a line from its predecessor; a slice at a
+    // time, so that a path of thousands of nodes never blocks a frame.
     function buildPath(path) {
         var nodes = path.nodes()
-        itemQueue.addList("", nodes, function(node, i) { buildNode(path, node, i > 0 ? nodes[i - 1] : null) })
+        itemQueue.addList("", nodes, function(node, i) { buildLine(i > 0 ? nodes[i - 1] : null, node) })
     }
 
-    function buildNode(path, node, previous) {
-        if (!node.hasUIElement)
-            nodeComponent.createObject(restingLayers.nodes, { pathNode: node, network: pathNetworkVis })
-        if (previous && !node.hasLineElement && itemQueue.alive(previous))
-            lineComponent.createObject(restingLayers.lines, { n0: previous, n1: node, path: path,
-                                                              network: pathNetworkVis })
+    function buildLine(previous, node) {
+        if (previous && itemQueue.alive(previous))
+            restingBars.addLine(previous, node)
     }
 
     // Each network replaces the paths still waiting from the one before.
@@ -58,41 +56,26 @@ Item {
         liveNodes = []
     }
 
-    function isLive(node) {
-        return liveNodes.length > 0 && liveNodes.indexOf(node) >= 0
-    }
-
     Connections {
         target: PathNetwork
         function onNetworkChanged() { pathNetworkVis.buildNetwork() }
         function onPathChanged(path) { pathNetworkVis.buildPath(path) }
     }
 
-    // The lines' strips, one layer per path type, and their corridor handles, at the lines' opacity.
-    component OverBarsLayer: Item {
-        anchors.fill: parent
-        opacity: 0.5
-    }
-
-    // Strips, corridor handles and node handles, in this order above the bars.
+    // Corridor handles and node handles, in this order above the bars.
     component OverBars: Item {
-        readonly property var stripLayers: [oneWayStrips, twoWayStrips, expressStrips]
         readonly property alias handles: handleLayer
-        property alias nodes: nodeLayer
 
         // A picture is taken only of a source of some size; the items lie anywhere around it.
         width: 1
         height: 1
 
-        OverBarsLayer { id: oneWayStrips; z: 1 }
-        OverBarsLayer { id: twoWayStrips; z: 2 }
-        OverBarsLayer { id: expressStrips; z: 3 }
-        OverBarsLayer { id: handleLayer; z: 4 }
+        // At the lines' opacity.
         Item {
-            id: nodeLayer
+            id: handleLayer
             anchors.fill: parent
-            z: 5
-            visible: pathNetworkVis.nodesShown
+            z: 4
+            opacity: 0.5
         }
     }
 
@@ -130,23 +113,47 @@ Item {
 
     // Where line and node items are drawn at rest and while live; the live bars lie between the resting bars and
     // everything drawn above the resting bars.
-    readonly property var restingLayers: ({ lines: restingBars, stripLayers: restingOverBars.stripLayers,
-                                            handles: restingOverBars.handles, nodes: restingOverBars.nodes })
-    readonly property var liveLayers: ({ lines: liveBars, stripLayers: liveOverBars.stripLayers,
-                                         handles: liveOverBars.handles, nodes: liveOverBars.nodes })
+    readonly property var restingLayers: ({ lines: restingBars, handles: restingOverBars.handles,
+                                            nodes: restingNodes })
+    readonly property var liveLayers: ({ lines: liveBars, handles: liveOverBars.handles, nodes: liveNodeLayer })
 
-    Item {
+    PathLineLayer {
         id: restingBars
         objectName: "pathLines"
         // A picture is taken only of a source of some size; the bars lie anywhere around it.
         width: 1
         height: 1
         z: 0
+        culler: mainWindow.mapItem ? mainWindow.mapItem.viewCuller : null
+        liveLayer: liveBars
+        draggedNode: pathNetworkVis.draggedNode
+        selectedPath: mainWindow.currentPathNode ? mainWindow.currentPathNode.path || null : null
+        corridorShown: mainWindow.showPathCorridor
     }
     OverBars {
         id: restingOverBars
         z: 1
-        nodes.objectName: "pathNodes"
+
+        PathNodeLayer {
+            id: restingNodes
+            objectName: "pathNodes"
+            anchors.fill: parent
+            z: 5
+            network: PathNetwork
+            active: pathNetworkVis.nodesShown
+            viewCuller: mainWindow.mapItem ? mainWindow.mapItem.viewCuller : null
+            viewRotation: mainWindow.mapItem ? mainWindow.mapItem.rotation : 0
+            clickable: mainWindow.userInteractionSubMode === Global.editPathNetworkPointerMode
+            liveLayer: liveNodeLayer
+            liveNodes: pathNetworkVis.liveNodes
+            selectedNode: mainWindow.currentPathNode
+            idsShown: mainWindow.pathNodeIdNumberVisible
+            onDragStarted: {
+                mainWindow.currentPathNode = node
+                pathNetworkVis.startDrag(node)
+            }
+            onDragEnded: pathNetworkVis.endDrag()
+        }
     }
     RestingPicture {
         id: barsPicture
@@ -167,6 +174,24 @@ Item {
     OverBars {
         id: liveOverBars
         z: 5
+
+        Item {
+            id: liveNodeLayer
+            anchors.fill: parent
+            z: 5
+        }
+    }
+
+    // The corridor handles of the selected path's lines, in the editor's pointer mode: a network has thousands of
+    // lines, of which the operator widens the selected path's.
+    Instantiator {
+        active: mainWindow.userInteractionMode === Global.editPathNetworkMode
+                && mainWindow.userInteractionSubMode === Global.editPathNetworkPointerMode
+        model: restingBars.selectedLines
+        delegate: PathLineHandle {
+            line: modelData
+            network: pathNetworkVis
+        }
     }
 
     // A map moved or zoomed by a second finger during the drag.

@@ -63,6 +63,7 @@ protected:
 
     /// The entry is going: the marker stops showing it and leaves the layer.
     virtual void entryRemoved();
+    friend class EntryMarkerLayer;
 
 private:
     EntryMarkerLayer& m_layer;

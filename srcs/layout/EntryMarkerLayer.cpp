@@ -82,6 +82,15 @@ void EntryMarkerLayer::takeEntries()
     makeSlice();
 }
 
+void EntryMarkerLayer::removeAllMarkers()
+{
+    m_waiting.clear();
+    m_next = 0;
+    const QList<EntryMarker*> all = m_markers.values();
+    for (EntryMarker* marker : all)
+        marker->entryRemoved();
+}
+
 void EntryMarkerLayer::updatePolish()
 {
     makeSlice();

@@ -59,6 +59,8 @@ protected:
 
     /// Queues markers for the entries that have none; called whenever the container's entries change.
     void takeEntries();
+    /// Takes every marker away, as if its entry were removed, and stops making the waiting ones.
+    void removeAllMarkers();
     void updatePolish() override;
     const QHash<const QObject*, EntryMarker*>& markers() const { return m_markers; }
     /// Called by a marker whose entry is being removed.

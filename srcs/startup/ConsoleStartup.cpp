@@ -6,6 +6,7 @@
 #include "DebugObject.h"
 #include "DebugObjects.h"
 #include "DebugObjectsImageProvider.h"
+#include "DragRule.h"
 #include "GoalPose.h"
 #include "GoalPoseContainer.h"
 #include "GoalPoseLayer.h"
@@ -28,6 +29,8 @@
 #include "PathNode.h"
 #include "PathStatus.h"
 #include "PathStatusData.h"
+#include "PathLineLayer.h"
+#include "PathNodeLayer.h"
 #include "PathStatusLayer.h"
 #include "Pose.h"
 #include "Robot.h"
@@ -153,6 +156,10 @@ void ConsoleStartup::registerQmlTypes()
     qmlRegisterType<TiledMapImage>("tiv.tiledmapimage", 1, 0, "TiledMapImage");
     qmlRegisterType<DebugDrawingsLayer>("tiv.debugdrawingslayer", 1, 0, "DebugDrawingsLayer");
     qmlRegisterType<PathStatusLayer>("tiv.pathstatuslayer", 1, 0, "PathStatusLayer");
+    qmlRegisterType<PathLineLayer>("tiv.pathlinelayer", 1, 0, "PathLineLayer");
+    qmlRegisterType<PathNodeLayer>("tiv.pathnodelayer", 1, 0, "PathNodeLayer");
+    qmlRegisterSingletonType<DragRule>("tiv.dragrule", 1, 0, "DragRule",
+                                       [](QQmlEngine*, QJSEngine*) -> QObject* { return new DragRule; });
     registerSingleton<Log>("tiv.log", "Log");
     registerSingleton<AppSettings>("tiv.appsettings", "AppSettings");
     registerSingleton<Help>("tiv.help", "Help");

@@ -2,6 +2,7 @@ import QtQuick 2.15
 import QtTest 1.2
 import "qrc:/qml/Constants.js" as Global
 import "qrc:/qml/EditorRules.js" as EditorRules
+import tiv.dragrule 1.0
 
 // The editors' rules without items: finish button, node drag, reverse selection, job details, download status.
 TestCase {
@@ -40,7 +41,7 @@ TestCase {
     }
 
     function test_draggedPosition(data) {
-        var position = EditorRules.draggedPosition(Qt.point(1, 2), data.dx, data.dy)
+        var position = DragRule.draggedPosition(Qt.point(1, 2), data.dx, data.dy)
         if (data.position === null) {
             compare(position, null)
         } else {

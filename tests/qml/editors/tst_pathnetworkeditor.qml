@@ -59,6 +59,7 @@ TestCase {
 
     function init() {
         window.userInteractionMode = Global.normalUserInteractionMode
+        window.currentPathNode = null
         // The scene's origin away from the toolbars.
         window.mapItem.xtrans = 300
         window.mapItem.ytrans = 300
@@ -242,7 +243,7 @@ TestCase {
         compare(window.currentPathNode, node.pathNode)
     }
 
-    // The editor makes the corridor handles in the background.
+    // The editor gives the selected path's lines their corridor handles.
     function widthHandleOf(line) {
         tryVerify(function() { return line.widthHandle !== null })
         return line.widthHandle
@@ -252,6 +253,7 @@ TestCase {
         broadcast([{ direction: 1, points: [[0, 0], [3, 0]] }])
         window.userInteractionMode = Global.editPathNetworkMode
         var line = Fixture.findAll(window.contentItem, "line")[0]
+        window.currentPathNode = line.n0
         // The handle is drawn in the layer of all corridor handles, above the bars.
         var handle = widthHandleOf(line)
         verify(handle.visible)
@@ -279,21 +281,21 @@ TestCase {
         broadcast([{ direction: 1, points: [[0, 0], data.end] }])
         window.userInteractionMode = Global.editPathNetworkMode
         var line = Fixture.findAll(window.contentItem, "line")[0]
+        window.currentPathNode = line.n0
         for (var step = 0; step < 2; ++step) {
             var handleCentre = widthHandleOf(line).mapToItem(line, 25, 25)
             fuzzyCompare(handleCentre.x, line.width / 2, 1e-6)
             fuzzyCompare(handleCentre.y, 0, 1e-6)
-            var strip = line.stripImage
-            var stripStart = strip.mapToItem(line, 0, strip.height / 2)
-            fuzzyCompare(stripStart.x, 20, 1e-6)
-            fuzzyCompare(stripStart.y, line.height / 2, 1e-6)
+            var strip = line.stripRect
+            fuzzyCompare(strip.x, 20, 1e-6)
+            fuzzyCompare(strip.y + strip.height / 2, line.height / 2, 1e-6)
             compare(strip.width, line.width - 40)
             line.n1.position = Qt.point(data.end[0] + 1, data.end[1] - 0.5)
         }
-        // They go with their line.
+        // The handle goes with its line.
         broadcast([])
         tryVerify(function() {
-            return Fixture.findAll(window.contentItem, "strip").length === 0
+            return Fixture.findAll(window.contentItem, "line").length === 0
                    && Fixture.findAll(window.contentItem, "widthHandle").length === 0
         })
     }
@@ -341,13 +343,64 @@ TestCase {
         compare(item("pathNodes").children.length, 5)
     }
 
+    // Outside the editor the nodes have no handles at all: a network of thousands of nodes costs nothing there.
     function test_nodesHiddenOutsideTheEditor() {
         broadcast([{ direction: 1, points: [[0, 0], [1, 0]] }])
-        var nodes = Fixture.findAll(window.contentItem, "node")
-        compare(nodes.length, 2)
-        verify(!nodes[0].visible)
+        var modelNodes = PathNetwork.network()[0].nodes()
+        compare(Fixture.findAll(window.contentItem, "node").length, 0)
+        verify(!modelNodes[0].hasUIElement)
         verify(Fixture.findAll(window.contentItem, "line")[0].visible)
         window.userInteractionMode = Global.editPathNetworkMode
+        var nodes = Fixture.findAll(window.contentItem, "node")
+        compare(nodes.length, 2)
         verify(nodes[0].visible)
+        verify(modelNodes[0].hasUIElement && modelNodes[1].hasUIElement)
+        window.cancelClicked()
+        compare(Fixture.findAll(window.contentItem, "node").length, 0)
+        verify(!modelNodes[0].hasUIElement)
+    }
+
+    // A node dropped near another path's node lands on it; the drag ends with the release.
+    function test_dragReleasedNearANodeSnapsOntoIt() {
+        broadcast([{ direction: 1, points: [[0, 0], [1, 0]] }, { direction: 1, points: [[3, 0], [3, 2]] }])
+        window.userInteractionMode = Global.editPathNetworkMode
+        var node = nodeItemAt(1, 0)
+        var start = node.mapToItem(window.contentItem, 30, 30)
+        mousePress(node, 30, 30)
+        compare(window.currentPathNode, node.pathNode)
+        compare(liveItems("node").length, 2)
+        // Window coordinates: the handle follows the pointer.
+        mouseMove(window.contentItem, start.x + 100, start.y)
+        compare(node.pathNode.position, Qt.point(2, 0))
+        mouseMove(window.contentItem, start.x + 170, start.y + 20)
+        fuzzyCompare(node.pathNode.position.x, 2.7, 1e-9)
+        fuzzyCompare(node.pathNode.position.y, -0.2, 1e-9)
+        mouseRelease(window.contentItem, start.x + 170, start.y + 20)
+        compare(node.pathNode.position, Qt.point(3, 0))
+        compare(liveItems("node").length, 0)
+        var handle = node.mapToItem(window.contentItem, 30, 30)
+        fuzzyCompare(handle.x, start.x + 200, 1e-6)
+        fuzzyCompare(handle.y, start.y, 1e-6)
+    }
+
+    // Accept and Cancel of a network whose handles are still being made, and opening the editor again.
+    function test_acceptAndCancelWhileHandlesComeIn_data() {
+        return [ { tag: "accept", button: "acceptButton" }, { tag: "cancel", button: "cancelButton" } ]
+    }
+
+    function test_acceptAndCancelWhileHandlesComeIn(data) {
+        var points = []
+        for (var i = 0; i < 3000; ++i)
+            points.push([i % 100, -Math.floor(i / 100)])
+        broadcast([{ direction: 1, points: points }])
+        var before = peers.pathNetworkCount()
+        window.userInteractionMode = Global.editPathNetworkMode
+        mouseClick(item(data.button))
+        compare(window.userInteractionMode, Global.normalUserInteractionMode)
+        compare(Fixture.findAll(window.contentItem, "node").length, 0)
+        if (data.button === "acceptButton")
+            tryVerify(function() { return peers.pathNetworkCount() === before + 1 }, 10000)
+        window.userInteractionMode = Global.editPathNetworkMode
+        tryVerify(function() { return item("pathNodes").children.length === 3000 }, 10000)
     }
 }

@@ -1,0 +1,193 @@
+#include "PathLineItem.h"
+
+#include "MapPictures.h"
+#include "Path.h"
+#include "PathLineLayer.h"
+#include "PathNode.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QQuickWindow>
+#include <QSGImageNode>
+
+#include <array>
+#include <cmath>
+
+namespace {
+
+constexpr qreal scenePerMetre = 100;
+constexpr qreal plainThickness = 20;
+// The strip leaves this much of the bar free at either end.
+constexpr qreal stripInset = 20;
+constexpr qreal plainStripHeight = 20;
+constexpr qreal corridorStripHeight = 80;
+// Bars and strips are translucent by their pictures, so that all lines are drawn in one go.
+constexpr qreal lineOpacity = 0.5;
+// The bar's ends are halves of a disc of this diameter, its middle a column of the disc's centre.
+constexpr int discSize = 64;
+// A strip picture holds this many pixels of repeated pattern; longer strips are drawn in several pieces.
+constexpr int stripPictureLength = 2000;
+
+QImage discPicture(const QColor& color)
+{
+    QImage picture(discSize, discSize, QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(color);
+    painter.setOpacity(lineOpacity);
+    painter.drawEllipse(QRectF(0, 0, discSize, discSize));
+    return picture;
+}
+
+// The pattern repeated along the strip, its rows taken about the pattern's vertical middle.
+QImage stripPicture(const QString& resource, int height)
+{
+    const QImage pattern(QLatin1Char(':') + resource);
+    QImage picture(stripPictureLength, height, QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Qt::transparent);
+    if (pattern.isNull() || pattern.width() <= 0)
+        return picture;
+    QPainter painter(&picture);
+    painter.setOpacity(lineOpacity);
+    const int top = (pattern.height() - height) / 2;
+    for (int x = 0; x < stripPictureLength; x += pattern.width())
+        painter.drawImage(QPointF(x, 0), pattern, QRectF(0, top, pattern.width(), height));
+    return picture;
+}
+
+QString stripResource(int pathType)
+{
+    static const std::array<const char*, 3> names{"oneway", "twoway", "onewayexpress"};
+    return pathType >= 0 && pathType < int(names.size()) ? QString::fromLatin1(names.at(size_t(pathType)))
+                                                         : QString();
+}
+
+} // namespace
+
+PathLineItem::PathLineItem(PathNode* n0, PathNode* n1, PathLineLayer& layer)
+    : QQuickItem(&layer)
+    , m_n0(n0)
+    , m_n1(n1)
+    , m_layer(layer)
+{
+    setObjectName(QStringLiteral("line"));
+    setFlag(ItemHasContents);
+    n1->setHasLineElement(true);
+    place();
+}
+
+Path* PathLineItem::path() const
+{
+    return m_n1->path();
+}
+
+void PathLineItem::setLive(bool live)
+{
+    if (live == m_live)
+        return;
+    m_live = live;
+    emit liveChanged();
+}
+
+QRectF PathLineItem::stripRect() const
+{
+    const qreal stripHeight = m_layer.corridorShown() ? corridorStripHeight : plainStripHeight;
+    return QRectF(stripInset, (height() - stripHeight) / 2, std::max(0.0, width() - 2 * stripInset), stripHeight);
+}
+
+void PathLineItem::setWidthHandle(QQuickItem* handle)
+{
+    if (handle == m_widthHandle)
+        return;
+    m_widthHandle = handle;
+    emit widthHandleChanged();
+}
+
+void PathLineItem::place()
+{
+    const QPointF p0 = m_n0->position() * scenePerMetre, p1 = m_n1->position() * scenePerMetre;
+    const QPointF start(p0.x(), -p0.y()), end(p1.x(), -p1.y());
+    const qreal thickness = m_layer.corridorShown() ? scenePerMetre * path()->corridorWidth() : plainThickness;
+    const qreal length = std::hypot(end.x() - start.x(), end.y() - start.y());
+    const QPointF middle = (start + end) / 2;
+    setSize(QSizeF(length, thickness));
+    setPosition(QPointF(middle.x() - length / 2, middle.y() - thickness / 2));
+    setRotation(std::atan2(end.y() - start.y(), end.x() - start.x()) * 180 / M_PI);
+    m_layer.cull(this);
+    update();
+    emit stripRectChanged();
+}
+
+void PathLineItem::setOnSelectedPath(bool selected)
+{
+    if (selected == m_onSelectedPath)
+        return;
+    m_onSelectedPath = selected;
+    setZ(selected ? 1 : 0);
+    update();
+}
+
+QSGNode* PathLineItem::updatePaintNode(QSGNode* oldNode, UpdatePaintNodeData*)
+{
+    QSGNode* root = oldNode ? oldNode : new QSGNode;
+    while (QSGNode* child = root->firstChild()) {
+        root->removeChildNode(child);
+        delete child;
+    }
+    // The window leaves most lines of a large hall out: those get their nodes when they are first shown.
+    if (!isVisible()) {
+        m_stale = true;
+        return root;
+    }
+    MapPictures& pictures = MapPictures::of(window());
+    const auto image = [this, root](QSGTexture* texture, const QRectF& target, const QRectF& source,
+                                    QSGImageNode::TextureCoordinatesTransformMode transform = {}) {
+        QSGImageNode* node = window()->createImageNode();
+        node->setTexture(texture);
+        node->setRect(target);
+        node->setSourceRect(source);
+        node->setFiltering(QSGTexture::Linear);
+        node->setTextureCoordinatesTransform(transform);
+        root->appendChildNode(node);
+    };
+
+    // The bar, with its half-disc ends beyond the nodes.
+    const QColor color = m_onSelectedPath ? QColor(QStringLiteral("aqua")) : QColor(QStringLiteral("lightblue"));
+    QSGTexture* disc = pictures.texture(QStringLiteral("pathLineDisc") + color.name(),
+                                        [color] { return discPicture(color); });
+    const qreal radius = height() / 2;
+    const qreal half = discSize / 2.0;
+    image(disc, QRectF(-radius, 0, radius, height()), QRectF(0, 0, half, discSize));
+    image(disc, QRectF(0, 0, width(), height()), QRectF(half - 1, 0, 2, discSize));
+    image(disc, QRectF(width(), 0, radius, height()), QRectF(half, 0, half, discSize));
+
+    // The direction strip, pieces of the strip picture from its start, mirrored from the bar's end where the
+    // path runs against the nodes' ids.
+    const int pathType = path()->pathType();
+    const QString resource = stripResource(pathType);
+    const QRectF strip = stripRect();
+    if (resource.isEmpty() || strip.width() <= 0)
+        return root;
+    const int stripHeight = int(strip.height());
+    QSGTexture* texture = pictures.texture(QStringLiteral("pathLineStrip/%1/%2").arg(resource).arg(stripHeight),
+                                           [resource, stripHeight] { return stripPicture(resource, stripHeight); });
+    const bool mirrored = pathType != Path::PathType_TwoWay && m_n0->id() > m_n1->id();
+    for (qreal done = 0; done < strip.width(); done += stripPictureLength) {
+        const qreal length = std::min<qreal>(stripPictureLength, strip.width() - done);
+        const qreal left = mirrored ? strip.right() - done - length : strip.left() + done;
+        image(texture, QRectF(left, strip.top(), length, strip.height()), QRectF(0, 0, length, strip.height()),
+              mirrored ? QSGImageNode::MirrorHorizontally : QSGImageNode::NoTransform);
+    }
+    return root;
+}
+
+void PathLineItem::itemChange(ItemChange change, const ItemChangeData& value)
+{
+    if (change == ItemVisibleHasChanged && value.boolValue && m_stale) {
+        m_stale = false;
+        update();
+    }
+    QQuickItem::itemChange(change, value);
+}

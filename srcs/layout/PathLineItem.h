@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QPointer>
+#include <QQuickItem>
+#include <QRectF>
+
+class Path;
+class PathLineLayer;
+class PathNode;
+
+/// The bar between two consecutive nodes of a path, with the direction strip of the path's type: one item turned
+/// along the bar, drawn from the pictures that all lines of the window share.
+class PathLineItem : public QQuickItem
+{
+    Q_OBJECT
+    Q_PROPERTY(PathNode* n0 READ n0 CONSTANT)
+    Q_PROPERTY(PathNode* n1 READ n1 CONSTANT)
+    Q_PROPERTY(Path* path READ path CONSTANT)
+    /// Whether the line is drawn live, above the pictures of the resting network, while a node is dragged.
+    Q_PROPERTY(bool live READ live NOTIFY liveChanged)
+    /// Where the direction strip lies, in the item's own frame.
+    Q_PROPERTY(QRectF stripRect READ stripRect NOTIFY stripRectChanged)
+    /// The corridor handle that the editor shows on the line, if any.
+    Q_PROPERTY(QQuickItem* widthHandle READ widthHandle WRITE setWidthHandle NOTIFY widthHandleChanged)
+public:
+    PathLineItem(PathNode* n0, PathNode* n1, PathLineLayer& layer);
+
+    PathNode* n0() const { return m_n0; }
+    PathNode* n1() const { return m_n1; }
+    Path* path() const;
+    bool live() const { return m_live; }
+    void setLive(bool live);
+    QRectF stripRect() const;
+    QQuickItem* widthHandle() const { return m_widthHandle; }
+    void setWidthHandle(QQuickItem* handle);
+
+    /// Takes the nodes' places and the layer's corridor setting.
+    void place();
+    /// Follows the selection of its path or of another.
+    void setOnSelectedPath(bool selected);
+    bool onSelectedPath() const { return m_onSelectedPath; }
+
+signals:
+    void liveChanged();
+    void stripRectChanged();
+    void widthHandleChanged();
+
+protected:
+    QSGNode* updatePaintNode(QSGNode* oldNode, UpdatePaintNodeData*) override;
+    void itemChange(ItemChange change, const ItemChangeData& value) override;
+
+private:
+    PathNode* const m_n0;
+    PathNode* const m_n1;
+    PathLineLayer& m_layer;
+    bool m_live = false;
+    bool m_onSelectedPath = false;
+    // The line was hidden when it was to be drawn.
+    bool m_stale = false;
+    QPointer<QQuickItem> m_widthHandle;
+};

@@ -1,0 +1,125 @@
+#include "PathLineLayer.h"
+
+#include "Path.h"
+#include "PathLineItem.h"
+#include "PathNode.h"
+
+PathLineLayer::PathLineLayer(QQuickItem* parent)
+    : QQuickItem(parent)
+{
+}
+
+void PathLineLayer::setCuller(MapViewCuller* culler)
+{
+    if (culler == m_culler)
+        return;
+    m_culler = culler;
+    emit cullerChanged();
+}
+
+void PathLineLayer::setLiveLayer(QQuickItem* layer)
+{
+    if (layer == m_liveLayer)
+        return;
+    m_liveLayer = layer;
+    for (PathLineItem* line : qAsConst(m_lines))
+        showLive(line);
+    emit liveLayerChanged();
+}
+
+void PathLineLayer::setDraggedNode(QObject* node)
+{
+    if (node == m_draggedNode)
+        return;
+    m_draggedNode = node;
+    for (PathLineItem* line : qAsConst(m_lines))
+        showLive(line);
+    emit draggedNodeChanged();
+}
+
+void PathLineLayer::setSelectedPath(QObject* path)
+{
+    if (path == m_selectedPath)
+        return;
+    m_selectedPath = path;
+    for (PathLineItem* line : qAsConst(m_lines))
+        line->setOnSelectedPath(line->path() == path);
+    emit selectedPathChanged();
+    emit selectedLinesChanged();
+}
+
+void PathLineLayer::setCorridorShown(bool shown)
+{
+    if (shown == m_corridorShown)
+        return;
+    m_corridorShown = shown;
+    for (PathLineItem* line : qAsConst(m_lines))
+        line->place();
+    emit corridorShownChanged();
+}
+
+QVariantList PathLineLayer::selectedLines() const
+{
+    QVariantList lines;
+    if (!m_selectedPath)
+        return lines;
+    for (PathLineItem* line : m_lines) {
+        if (line->onSelectedPath())
+            lines << QVariant::fromValue(line);
+    }
+    return lines;
+}
+
+void PathLineLayer::addLine(PathNode* n0, PathNode* n1)
+{
+    if (!n0 || !n1 || n1->hasLineElement())
+        return;
+    const Key key(n0, n1);
+    auto* line = new PathLineItem(n0, n1, *this);
+    m_lines.insert(key, line);
+    connect(n0, &PathNode::positionChanged, line, &PathLineItem::place);
+    connect(n1, &PathNode::positionChanged, line, &PathLineItem::place);
+    connect(n0, &PathNode::corridorWidthChanged, line, &PathLineItem::place);
+    connect(n0, &PathNode::idChanged, line, [line] { line->update(); });
+    connect(n1, &PathNode::idChanged, line, [line] { line->update(); });
+    connect(n1->path(), &Path::pathTypeChanged, line, [line] { line->update(); });
+    // The end node may take a line from another predecessor once this one's start goes.
+    connect(n0, &PathNode::removed, line, [this, key, n1] {
+        n1->setHasLineElement(false);
+        removeLine(key);
+    });
+    connect(n1, &PathNode::removed, line, [this, key] { removeLine(key); });
+    line->setOnSelectedPath(m_selectedPath && line->path() == m_selectedPath);
+    showLive(line);
+    if (line->onSelectedPath())
+        emit selectedLinesChanged();
+}
+
+void PathLineLayer::removeLine(const Key& key)
+{
+    PathLineItem* line = m_lines.take(key);
+    if (!line)
+        return;
+    const bool selected = line->onSelectedPath();
+    // The item goes later, and hears from neither node meanwhile: the other one may go first.
+    disconnect(line->n0(), nullptr, line, nullptr);
+    disconnect(line->n1(), nullptr, line, nullptr);
+    line->setParentItem(nullptr);
+    line->deleteLater();
+    if (selected)
+        emit selectedLinesChanged();
+}
+
+void PathLineLayer::cull(PathLineItem* line) const
+{
+    if (m_culler)
+        m_culler->place(line);
+}
+
+void PathLineLayer::showLive(PathLineItem* line)
+{
+    const bool live = m_draggedNode && m_liveLayer
+                      && (line->n0() == m_draggedNode.data() || line->n1() == m_draggedNode.data());
+    line->setLive(live);
+    line->setParentItem(live ? m_liveLayer.data() : this);
+}

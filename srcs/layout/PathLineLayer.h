@@ -1,0 +1,70 @@
+#pragma once
+
+#include "MapViewCuller.h"
+
+#include <QHash>
+#include <QPair>
+#include <QPointer>
+#include <QQuickItem>
+#include <QVariantList>
+
+class Path;
+class PathLineItem;
+class PathNode;
+
+/// The map layer of the path network's lines: one item per pair of consecutive nodes, keyed by the pair, which
+/// follows its nodes and path and goes with either node. While a node is dragged, its lines move to the live layer.
+class PathLineLayer : public QQuickItem
+{
+    Q_OBJECT
+    Q_PROPERTY(MapViewCuller* culler READ culler WRITE setCuller NOTIFY cullerChanged)
+    /// Where the lines of the dragged node are drawn meanwhile.
+    Q_PROPERTY(QQuickItem* liveLayer READ liveLayer WRITE setLiveLayer NOTIFY liveLayerChanged)
+    Q_PROPERTY(QObject* draggedNode READ draggedNode WRITE setDraggedNode NOTIFY draggedNodeChanged)
+    /// The path whose lines are drawn as selected.
+    Q_PROPERTY(QObject* selectedPath READ selectedPath WRITE setSelectedPath NOTIFY selectedPathChanged)
+    /// Whether lines are as wide as their path's corridor.
+    Q_PROPERTY(bool corridorShown READ corridorShown WRITE setCorridorShown NOTIFY corridorShownChanged)
+    /// The lines of the selected path.
+    Q_PROPERTY(QVariantList selectedLines READ selectedLines NOTIFY selectedLinesChanged)
+public:
+    explicit PathLineLayer(QQuickItem* parent = nullptr);
+
+    MapViewCuller* culler() const { return m_culler; }
+    void setCuller(MapViewCuller* culler);
+    QQuickItem* liveLayer() const { return m_liveLayer; }
+    void setLiveLayer(QQuickItem* layer);
+    QObject* draggedNode() const { return m_draggedNode; }
+    void setDraggedNode(QObject* node);
+    QObject* selectedPath() const { return m_selectedPath; }
+    void setSelectedPath(QObject* path);
+    bool corridorShown() const { return m_corridorShown; }
+    void setCorridorShown(bool shown);
+    QVariantList selectedLines() const;
+
+    /// Gives the line from `n0` to `n1` an item, unless a line already ends at `n1`.
+    Q_INVOKABLE void addLine(PathNode* n0, PathNode* n1);
+    /// Shows or hides the line as the culler finds it in or out of the window.
+    void cull(PathLineItem* line) const;
+
+signals:
+    void cullerChanged();
+    void liveLayerChanged();
+    void draggedNodeChanged();
+    void selectedPathChanged();
+    void corridorShownChanged();
+    void selectedLinesChanged();
+
+private:
+    using Key = QPair<const PathNode*, const PathNode*>;
+
+    void removeLine(const Key& key);
+    void showLive(PathLineItem* line);
+
+    QPointer<MapViewCuller> m_culler;
+    QPointer<QQuickItem> m_liveLayer;
+    QPointer<QObject> m_draggedNode;
+    QPointer<QObject> m_selectedPath;
+    bool m_corridorShown = false;
+    QHash<Key, PathLineItem*> m_lines;
+};

@@ -1,0 +1,237 @@
+#include "Path.h"
+#include "PathLineItem.h"
+#include "PathLineLayer.h"
+#include "PathNode.h"
+
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QtTest>
+
+#include <memory>
+
+// The map layer of the path network's lines: an item per pair of consecutive nodes, along its nodes, as wide as
+// the corridor while corridors show, gone with either node, and in the live layer while one of its nodes is dragged.
+class TestPathLineLayer : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void lineLiesAlongItsNodes();
+    void lineFollowsAMovedNode();
+    void lineIsAsWideAsTheCorridorWhileCorridorsShow_data();
+    void lineIsAsWideAsTheCorridorWhileCorridorsShow();
+    void lineEndingAtANodeIsMadeOnce();
+    void removedStartTakesTheLineAndFreesTheEnd();
+    void nodesRemovedInEitherOrderTakeTheLine_data();
+    void nodesRemovedInEitherOrderTakeTheLine();
+    void draggedNodesLinesAreLive_data();
+    void draggedNodesLinesAreLive();
+    void selectedPathsLinesAreListed();
+
+private:
+    Path* makePath(const QList<QPointF>& points);
+    void addLines(Path* path);
+    QList<PathLineItem*> linesIn(QQuickItem* layer) const;
+
+    std::unique_ptr<QQuickWindow> m_window;
+    PathLineLayer* m_layer = nullptr;
+    QQuickItem* m_live = nullptr;
+    QList<Path*> m_paths;
+};
+
+void TestPathLineLayer::init()
+{
+    m_window = std::make_unique<QQuickWindow>();
+    m_layer = new PathLineLayer(m_window->contentItem());
+    m_live = new QQuickItem(m_window->contentItem());
+    m_layer->setLiveLayer(m_live);
+}
+
+void TestPathLineLayer::cleanup()
+{
+    qDeleteAll(m_paths);
+    m_paths.clear();
+    m_window.reset();
+}
+
+Path* TestPathLineLayer::makePath(const QList<QPointF>& points)
+{
+    auto* path = new Path(m_paths.size() + 1, nullptr);
+    path->addNodes(points);
+    m_paths << path;
+    return path;
+}
+
+void TestPathLineLayer::addLines(Path* path)
+{
+    const QList<PathNode*>& nodes = path->nodeList();
+    for (int i = 1; i < nodes.size(); ++i)
+        m_layer->addLine(nodes.at(i - 1), nodes.at(i));
+}
+
+QList<PathLineItem*> TestPathLineLayer::linesIn(QQuickItem* layer) const
+{
+    QList<PathLineItem*> lines;
+    for (QQuickItem* child : layer->childItems()) {
+        if (auto* line = qobject_cast<PathLineItem*>(child))
+            lines << line;
+    }
+    return lines;
+}
+
+void TestPathLineLayer::lineLiesAlongItsNodes()
+{
+    addLines(makePath({{1, 1}, {1, -2}}));
+    const QList<PathLineItem*> lines = linesIn(m_layer);
+    QCOMPARE(lines.size(), 1);
+    PathLineItem* line = lines.first();
+    QCOMPARE(line->objectName(), QStringLiteral("line"));
+    QCOMPARE(line->width(), 300.0);
+    QCOMPARE(line->height(), 20.0);
+    QCOMPARE(line->rotation(), 90.0);
+    // Turned about its centre, which is the middle between the nodes.
+    QCOMPARE(line->mapToItem(m_layer, QPointF(0, 10)), QPointF(100, -100));
+    QCOMPARE(line->mapToItem(m_layer, QPointF(300, 10)), QPointF(100, 200));
+    QCOMPARE(line->stripRect(), QRectF(20, 0, 260, 20));
+}
+
+void TestPathLineLayer::lineFollowsAMovedNode()
+{
+    Path* path = makePath({{0, 0}, {2, 0}});
+    addLines(path);
+    PathLineItem* line = linesIn(m_layer).first();
+    path->nodeList().at(1)->setPosition(QPointF(0, 3));
+    QCOMPARE(line->width(), 300.0);
+    QCOMPARE(line->rotation(), -90.0);
+    QCOMPARE(line->mapToItem(m_layer, QPointF(300, 10)), QPointF(0, -300));
+}
+
+void TestPathLineLayer::lineIsAsWideAsTheCorridorWhileCorridorsShow_data()
+{
+    QTest::addColumn<bool>("shown");
+    QTest::addColumn<qreal>("height");
+    QTest::addColumn<qreal>("stripHeight");
+    QTest::newRow("plain") << false << 20.0 << 20.0;
+    QTest::newRow("corridor") << true << 150.0 << 80.0;
+}
+
+void TestPathLineLayer::lineIsAsWideAsTheCorridorWhileCorridorsShow()
+{
+    QFETCH(bool, shown);
+    QFETCH(qreal, height);
+    QFETCH(qreal, stripHeight);
+    Path* path = makePath({{0, 0}, {2, 0}});
+    addLines(path);
+    PathLineItem* line = linesIn(m_layer).first();
+    m_layer->setCorridorShown(shown);
+    path->setCorridorWidth(1.5);
+    QCOMPARE(line->height(), height);
+    QCOMPARE(line->y(), -height / 2);
+    QCOMPARE(line->stripRect().height(), stripHeight);
+    QCOMPARE(line->stripRect().center().y(), height / 2);
+}
+
+void TestPathLineLayer::lineEndingAtANodeIsMadeOnce()
+{
+    Path* path = makePath({{0, 0}, {1, 0}, {2, 0}});
+    addLines(path);
+    addLines(path);
+    QCOMPARE(linesIn(m_layer).size(), 2);
+    QVERIFY(path->nodeList().at(1)->hasLineElement());
+    QVERIFY(!path->nodeList().at(0)->hasLineElement());
+}
+
+void TestPathLineLayer::removedStartTakesTheLineAndFreesTheEnd()
+{
+    Path* path = makePath({{0, 0}, {1, 0}, {2, 0}});
+    addLines(path);
+    PathNode* first = path->nodeList().at(0);
+    PathNode* second = path->nodeList().at(1);
+    path->removeNode(first);
+    const QList<PathLineItem*> lines = linesIn(m_layer);
+    QCOMPARE(lines.size(), 1);
+    QCOMPARE(lines.first()->n0(), second);
+    QVERIFY(!second->hasLineElement());
+}
+
+void TestPathLineLayer::nodesRemovedInEitherOrderTakeTheLine_data()
+{
+    QTest::addColumn<bool>("endFirst");
+    QTest::newRow("start first") << false;
+    QTest::newRow("end first") << true;
+}
+
+void TestPathLineLayer::nodesRemovedInEitherOrderTakeTheLine()
+{
+    QFETCH(bool, endFirst);
+    Path* path = makePath({{0, 0}, {1, 0}, {2, 0}, {3, 0}});
+    addLines(path);
+    QPointer<PathLineItem> line = linesIn(m_layer).at(1);
+    const QList<PathNode*> nodes = path->nodeList();
+    path->removeNodes(endFirst ? QList<PathNode*>{nodes.at(2), nodes.at(1)} : QList<PathNode*>{nodes.at(1), nodes.at(2)});
+    QCOMPARE(linesIn(m_layer).size(), 0);
+    QTRY_VERIFY(!line);
+}
+
+void TestPathLineLayer::draggedNodesLinesAreLive_data()
+{
+    QTest::addColumn<int>("dragged");
+    QTest::addColumn<int>("liveLines");
+    QTest::newRow("start") << 0 << 1;
+    QTest::newRow("middle") << 1 << 2;
+    QTest::newRow("end") << 2 << 1;
+}
+
+void TestPathLineLayer::draggedNodesLinesAreLive()
+{
+    QFETCH(int, dragged);
+    QFETCH(int, liveLines);
+    Path* path = makePath({{0, 0}, {1, 0}, {2, 0}});
+    addLines(makePath({{0, 2}, {1, 2}}));
+    addLines(path);
+    PathNode* node = path->nodeList().at(dragged);
+    m_layer->setDraggedNode(node);
+    const QList<PathLineItem*> live = linesIn(m_live);
+    QCOMPARE(live.size(), liveLines);
+    for (PathLineItem* line : live) {
+        QVERIFY(line->live());
+        QVERIFY(line->n0() == node || line->n1() == node);
+    }
+    QCOMPARE(linesIn(m_layer).size(), 3 - liveLines);
+    for (PathLineItem* line : linesIn(m_layer))
+        QVERIFY(!line->live());
+
+    m_layer->setDraggedNode(nullptr);
+    QCOMPARE(linesIn(m_live).size(), 0);
+    QCOMPARE(linesIn(m_layer).size(), 3);
+}
+
+void TestPathLineLayer::selectedPathsLinesAreListed()
+{
+    Path* selected = makePath({{0, 0}, {1, 0}, {2, 0}});
+    Path* other = makePath({{0, 2}, {1, 2}});
+    addLines(other);
+    addLines(selected);
+    QSignalSpy changes(m_layer, &PathLineLayer::selectedLinesChanged);
+    m_layer->setSelectedPath(selected);
+    QCOMPARE(changes.count(), 1);
+    QCOMPARE(m_layer->selectedLines().size(), 2);
+    for (const QVariant& entry : m_layer->selectedLines()) {
+        auto* line = entry.value<PathLineItem*>();
+        QCOMPARE(line->path(), selected);
+        // Drawn above the other lines.
+        QCOMPARE(line->z(), 1.0);
+    }
+    selected->removeNode(selected->nodeList().at(0));
+    QCOMPARE(changes.count(), 2);
+    QCOMPARE(m_layer->selectedLines().size(), 1);
+    m_layer->setSelectedPath(nullptr);
+    QCOMPARE(m_layer->selectedLines().size(), 0);
+    for (PathLineItem* line : linesIn(m_layer))
+        QCOMPARE(line->z(), 0.0);
+}
+
+QTEST_MAIN(TestPathLineLayer)
+#include "tst_pathlinelayer.moc"
