@@ -1,5 +1,4 @@
 import QtQuick 2.15
-import QtQml 2.15
 import tiv.pathlinelayer 1.0
 import tiv.pathnetwork 1.0
 import "Constants.js" as Global
@@ -19,6 +18,9 @@ Item {
     readonly property var draggedNode: liveNodes.length > 0 ? liveNodes[0] : null
     // Node handles show only in the editor.
     readonly property bool nodesShown: mainWindow.userInteractionMode === Global.editPathNetworkMode
+    // Corridor handles show only in the editor's pointer mode.
+    readonly property bool corridorHandlesShown: nodesShown && mainWindow.userInteractionSubMode
+                                                               === Global.editPathNetworkPointerMode
 
     // Gives every node of the path without an item a node item, and every node after the first without a line
     // ending at it a line from its predecessor; a slice at a time, so that a path of thousands of nodes never
@@ -77,12 +79,11 @@ Item {
         width: 1
         height: 1
 
-        // At the lines' opacity.
-        Item {
+        PathLineHandles {
             id: handleLayer
             anchors.fill: parent
             z: 4
-            opacity: 0.5
+            visible: pathNetworkVis.corridorHandlesShown
         }
         Item {
             id: nodeLayer
@@ -126,9 +127,8 @@ Item {
 
     // Where line and node items are drawn at rest and while live; the live bars lie between the resting bars and
     // everything drawn above the resting bars.
-    readonly property var restingLayers: ({ lines: restingBars, handles: restingOverBars.handles,
-                                            nodes: restingOverBars.nodes })
-    readonly property var liveLayers: ({ lines: liveBars, handles: liveOverBars.handles, nodes: liveOverBars.nodes })
+    readonly property var restingLayers: ({ lines: restingBars, nodes: restingOverBars.nodes })
+    readonly property var liveLayers: ({ lines: liveBars, nodes: liveOverBars.nodes })
 
     PathLineLayer {
         id: restingBars
@@ -146,6 +146,8 @@ Item {
     OverBars {
         id: restingOverBars
         z: 1
+        handles.objectName: "widthHandles"
+        handles.lineLayer: restingBars
         nodes.objectName: "pathNodes"
     }
     RestingPicture {
@@ -167,18 +169,9 @@ Item {
     OverBars {
         id: liveOverBars
         z: 5
-    }
-
-    // The corridor handles of the selected path's lines, in the editor's pointer mode: a network has thousands of
-    // lines, of which the operator widens the selected path's.
-    Instantiator {
-        active: mainWindow.userInteractionMode === Global.editPathNetworkMode
-                && mainWindow.userInteractionSubMode === Global.editPathNetworkPointerMode
-        model: restingBars.selectedLines
-        delegate: PathLineHandle {
-            line: modelData
-            network: pathNetworkVis
-        }
+        handles.objectName: "liveWidthHandles"
+        handles.lineLayer: restingBars
+        handles.live: true
     }
 
     // A map moved or zoomed by a second finger during the drag.

@@ -15,14 +15,11 @@
 
 namespace {
 
-constexpr qreal scenePerMetre = 100;
 constexpr qreal plainThickness = 20;
 // The strip leaves this much of the bar free at either end.
 constexpr qreal stripInset = 20;
 constexpr qreal plainStripHeight = 20;
 constexpr qreal corridorStripHeight = 80;
-// Bars and strips are translucent by their pictures, so that all lines are drawn in one go.
-constexpr qreal lineOpacity = 0.5;
 // The bar's ends are halves of a disc of this diameter, its middle a column of the disc's centre.
 constexpr int discSize = 64;
 // A strip picture holds this many pixels of repeated pattern; longer strips are drawn in several pieces.
@@ -36,7 +33,7 @@ QImage discPicture(const QColor& color)
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
     painter.setBrush(color);
-    painter.setOpacity(lineOpacity);
+    painter.setOpacity(PathLineItem::lineOpacity);
     painter.drawEllipse(QRectF(0, 0, discSize, discSize));
     return picture;
 }
@@ -50,7 +47,7 @@ QImage stripPicture(const QString& resource, int height)
     if (pattern.isNull() || pattern.width() <= 0)
         return picture;
     QPainter painter(&picture);
-    painter.setOpacity(lineOpacity);
+    painter.setOpacity(PathLineItem::lineOpacity);
     const int top = (pattern.height() - height) / 2;
     for (int x = 0; x < stripPictureLength; x += pattern.width())
         painter.drawImage(QPointF(x, 0), pattern, QRectF(0, top, pattern.width(), height));
@@ -97,14 +94,6 @@ QRectF PathLineItem::stripRect() const
     return QRectF(stripInset, (height() - stripHeight) / 2, std::max(0.0, width() - 2 * stripInset), stripHeight);
 }
 
-void PathLineItem::setWidthHandle(QQuickItem* handle)
-{
-    if (handle == m_widthHandle)
-        return;
-    m_widthHandle = handle;
-    emit widthHandleChanged();
-}
-
 void PathLineItem::place()
 {
     const QPointF p0 = m_n0->position() * scenePerMetre, p1 = m_n1->position() * scenePerMetre;
@@ -116,6 +105,7 @@ void PathLineItem::place()
     setPosition(QPointF(middle.x() - length / 2, middle.y() - thickness / 2));
     setRotation(std::atan2(end.y() - start.y(), end.x() - start.x()) * 180 / M_PI);
     m_layer.cull(this);
+    m_layer.changed(*this);
     update();
     emit stripRectChanged();
 }
@@ -185,9 +175,14 @@ QSGNode* PathLineItem::updatePaintNode(QSGNode* oldNode, UpdatePaintNodeData*)
 
 void PathLineItem::itemChange(ItemChange change, const ItemChangeData& value)
 {
-    if (change == ItemVisibleHasChanged && value.boolValue && m_stale) {
-        m_stale = false;
-        update();
+    if (change == ItemVisibleHasChanged) {
+        // Unparented, the line is on its way out, and the layer may be too.
+        if (parentItem())
+            m_layer.changed(*this);
+        if (value.boolValue && m_stale) {
+            m_stale = false;
+            update();
+        }
     }
     QQuickItem::itemChange(change, value);
 }

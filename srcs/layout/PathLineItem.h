@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QPointer>
 #include <QQuickItem>
 #include <QRectF>
 
@@ -20,9 +19,12 @@ class PathLineItem : public QQuickItem
     Q_PROPERTY(bool live READ live NOTIFY liveChanged)
     /// Where the direction strip lies, in the item's own frame.
     Q_PROPERTY(QRectF stripRect READ stripRect NOTIFY stripRectChanged)
-    /// The corridor handle that the editor shows on the line, if any.
-    Q_PROPERTY(QQuickItem* widthHandle READ widthHandle WRITE setWidthHandle NOTIFY widthHandleChanged)
 public:
+    /// Scene pixels per metre of the hall.
+    static constexpr qreal scenePerMetre = 100;
+    /// Bars, strips and handles are translucent by their pictures, so that all lines are drawn in one go.
+    static constexpr qreal lineOpacity = 0.5;
+
     PathLineItem(PathNode* n0, PathNode* n1, PathLineLayer& layer);
 
     PathNode* n0() const { return m_n0; }
@@ -31,8 +33,6 @@ public:
     bool live() const { return m_live; }
     void setLive(bool live);
     QRectF stripRect() const;
-    QQuickItem* widthHandle() const { return m_widthHandle; }
-    void setWidthHandle(QQuickItem* handle);
 
     /// Takes the nodes' places and the layer's corridor setting.
     void place();
@@ -43,7 +43,6 @@ public:
 signals:
     void liveChanged();
     void stripRectChanged();
-    void widthHandleChanged();
 
 protected:
     QSGNode* updatePaintNode(QSGNode* oldNode, UpdatePaintNodeData*) override;
@@ -57,5 +56,4 @@ private:
     bool m_onSelectedPath = false;
     // The line was hidden when it was to be drawn.
     bool m_stale = false;
-    QPointer<QQuickItem> m_widthHandle;
 };

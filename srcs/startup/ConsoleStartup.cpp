@@ -28,6 +28,8 @@
 #include "PathNode.h"
 #include "PathStatus.h"
 #include "PathStatusData.h"
+#include "PathLineHandles.h"
+#include "PathLineItem.h"
 #include "PathLineLayer.h"
 #include "PathStatusLayer.h"
 #include "Pose.h"
@@ -155,6 +157,8 @@ void ConsoleStartup::registerQmlTypes()
     qmlRegisterType<DebugDrawingsLayer>("tiv.debugdrawingslayer", 1, 0, "DebugDrawingsLayer");
     qmlRegisterType<PathStatusLayer>("tiv.pathstatuslayer", 1, 0, "PathStatusLayer");
     qmlRegisterType<PathLineLayer>("tiv.pathlinelayer", 1, 0, "PathLineLayer");
+    qmlRegisterType<PathLineHandles>("tiv.pathlinelayer", 1, 0, "PathLineHandles");
+    qmlRegisterAnonymousType<PathLineItem>("tiv.pathlinelayer", 1);
     registerSingleton<Log>("tiv.log", "Log");
     registerSingleton<AppSettings>("tiv.appsettings", "AppSettings");
     registerSingleton<Help>("tiv.help", "Help");
