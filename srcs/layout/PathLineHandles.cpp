@@ -12,6 +12,7 @@
 #include <QQuickWindow>
 #include <QSGImageNode>
 #include <QSGTransformNode>
+#include <QTransform>
 
 namespace {
 
@@ -30,9 +31,8 @@ QImage handlePicture()
 } // namespace
 
 PathLineHandles::PathLineHandles(QQuickItem* parent)
-    : QQuickItem(parent)
+    : ShownContentItem(parent)
 {
-    setFlag(ItemHasContents);
     setAcceptedMouseButtons(Qt::LeftButton);
 }
 
@@ -82,6 +82,14 @@ QList<PathLineItem*> PathLineHandles::shownLines() const
     return lines;
 }
 
+QTransform PathLineHandles::frameOf(const PathLineItem& line) const
+{
+    const QPointF origin = mapFromItem(&line, QPointF(0, 0));
+    const QPointF alongX = mapFromItem(&line, QPointF(1, 0)) - origin;
+    const QPointF alongY = mapFromItem(&line, QPointF(0, 1)) - origin;
+    return QTransform(alongX.x(), alongX.y(), alongY.x(), alongY.y(), origin.x(), origin.y());
+}
+
 PathLineItem* PathLineHandles::lineAt(const QPointF& point) const
 {
     const QList<PathLineItem*> lines = shownLines();
@@ -98,40 +106,20 @@ bool PathLineHandles::contains(const QPointF& point) const
     return lineAt(point) != nullptr;
 }
 
-QSGNode* PathLineHandles::updatePaintNode(QSGNode* oldNode, UpdatePaintNodeData*)
+void PathLineHandles::draw(QSGNode& root) const
 {
-    QSGNode* root = oldNode ? oldNode : new QSGNode;
-    while (QSGNode* child = root->firstChild()) {
-        root->removeChildNode(child);
-        delete child;
-    }
-    // Outside the editor's pointer mode the handles are hidden: they get their nodes when they are shown again.
-    if (!isVisible()) {
-        m_stale = true;
-        return root;
-    }
     QSGTexture* picture = MapPictures::of(window()).texture(QStringLiteral("pathLineHandle"), handlePicture);
     for (PathLineItem* line : shownLines()) {
         auto* turn = new QSGTransformNode;
-        turn->setMatrix(QMatrix4x4(line->itemTransform(this, nullptr)));
+        turn->setMatrix(QMatrix4x4(frameOf(*line)));
         QSGImageNode* image = window()->createImageNode();
         image->setTexture(picture);
         image->setRect(handleRect(*line));
         image->setSourceRect(QRectF(QPointF(), picture->textureSize()));
         image->setFiltering(QSGTexture::Linear);
         turn->appendChildNode(image);
-        root->appendChildNode(turn);
+        root.appendChildNode(turn);
     }
-    return root;
-}
-
-void PathLineHandles::itemChange(ItemChange change, const ItemChangeData& value)
-{
-    if (change == ItemVisibleHasChanged && value.boolValue && m_stale) {
-        m_stale = false;
-        update();
-    }
-    QQuickItem::itemChange(change, value);
 }
 
 void PathLineHandles::mousePressEvent(QMouseEvent* event)

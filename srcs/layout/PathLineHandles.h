@@ -1,8 +1,10 @@
 #pragma once
 
+#include "ShownContentItem.h"
+
 #include <QPointer>
-#include <QQuickItem>
 #include <QRectF>
+#include <QTransform>
 
 class PathLineItem;
 class PathLineLayer;
@@ -10,7 +12,7 @@ class PathLineLayer;
 /// The corridor handles of the lines that a line layer draws at rest, or of those it draws live: one picture per
 /// shown line on the middle of the bar's upper edge, turned with the bar, all drawn by this one item above the bars.
 /// Dragged up, a handle widens its path's corridor; a press elsewhere passes through to the map.
-class PathLineHandles : public QQuickItem
+class PathLineHandles : public ShownContentItem
 {
     Q_OBJECT
     Q_PROPERTY(PathLineLayer* lineLayer READ lineLayer WRITE setLineLayer NOTIFY lineLayerChanged)
@@ -39,8 +41,7 @@ signals:
     void liveChanged();
 
 protected:
-    QSGNode* updatePaintNode(QSGNode* oldNode, UpdatePaintNodeData*) override;
-    void itemChange(ItemChange change, const ItemChangeData& value) override;
+    void draw(QSGNode& root) const override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -48,11 +49,11 @@ protected:
 
 private:
     QList<PathLineItem*> shownLines() const;
+    /// Maps the line's own frame to this item's.
+    QTransform frameOf(const PathLineItem& line) const;
 
     QPointer<PathLineLayer> m_lineLayer;
     bool m_live = false;
-    // The handles were hidden when they were to be drawn.
-    bool m_stale = false;
     // The line whose handle is dragged, with its thickness and the pointer's height in its frame at the press.
     QPointer<PathLineItem> m_pressed;
     qreal m_pressThickness = 0;

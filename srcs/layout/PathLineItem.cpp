@@ -64,13 +64,12 @@ QString stripResource(int pathType)
 } // namespace
 
 PathLineItem::PathLineItem(PathNode* n0, PathNode* n1, PathLineLayer& layer)
-    : QQuickItem(&layer)
+    : ShownContentItem(&layer)
     , m_n0(n0)
     , m_n1(n1)
     , m_layer(layer)
 {
     setObjectName(QStringLiteral("line"));
-    setFlag(ItemHasContents);
     n1->setHasLineElement(true);
     place();
 }
@@ -119,20 +118,10 @@ void PathLineItem::setOnSelectedPath(bool selected)
     update();
 }
 
-QSGNode* PathLineItem::updatePaintNode(QSGNode* oldNode, UpdatePaintNodeData*)
+void PathLineItem::draw(QSGNode& root) const
 {
-    QSGNode* root = oldNode ? oldNode : new QSGNode;
-    while (QSGNode* child = root->firstChild()) {
-        root->removeChildNode(child);
-        delete child;
-    }
-    // The window leaves most lines of a large hall out: those get their nodes when they are first shown.
-    if (!isVisible()) {
-        m_stale = true;
-        return root;
-    }
     MapPictures& pictures = MapPictures::of(window());
-    const auto image = [this, root](QSGTexture* texture, const QRectF& target, const QRectF& source,
+    const auto image = [this, &root](QSGTexture* texture, const QRectF& target, const QRectF& source,
                                     QSGImageNode::TextureCoordinatesTransformMode transform = {}) {
         QSGImageNode* node = window()->createImageNode();
         node->setTexture(texture);
@@ -140,7 +129,7 @@ QSGNode* PathLineItem::updatePaintNode(QSGNode* oldNode, UpdatePaintNodeData*)
         node->setSourceRect(source);
         node->setFiltering(QSGTexture::Linear);
         node->setTextureCoordinatesTransform(transform);
-        root->appendChildNode(node);
+        root.appendChildNode(node);
     };
 
     // The bar, with its half-disc ends beyond the nodes.
@@ -159,7 +148,7 @@ QSGNode* PathLineItem::updatePaintNode(QSGNode* oldNode, UpdatePaintNodeData*)
     const QString resource = stripResource(pathType);
     const QRectF strip = stripRect();
     if (resource.isEmpty() || strip.width() <= 0)
-        return root;
+        return;
     const int stripHeight = int(strip.height());
     QSGTexture* texture = pictures.texture(QStringLiteral("pathLineStrip/%1/%2").arg(resource).arg(stripHeight),
                                            [resource, stripHeight] { return stripPicture(resource, stripHeight); });
@@ -170,19 +159,12 @@ QSGNode* PathLineItem::updatePaintNode(QSGNode* oldNode, UpdatePaintNodeData*)
         image(texture, QRectF(left, strip.top(), length, strip.height()), QRectF(0, 0, length, strip.height()),
               mirrored ? QSGImageNode::MirrorHorizontally : QSGImageNode::NoTransform);
     }
-    return root;
 }
 
 void PathLineItem::itemChange(ItemChange change, const ItemChangeData& value)
 {
-    if (change == ItemVisibleHasChanged) {
-        // Unparented, the line is on its way out, and the layer may be too.
-        if (parentItem())
-            m_layer.changed(*this);
-        if (value.boolValue && m_stale) {
-            m_stale = false;
-            update();
-        }
-    }
-    QQuickItem::itemChange(change, value);
+    // Unparented, the line is on its way out, and the layer may be too.
+    if (change == ItemVisibleHasChanged && parentItem())
+        m_layer.changed(*this);
+    ShownContentItem::itemChange(change, value);
 }

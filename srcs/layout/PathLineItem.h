@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QQuickItem>
+#include "ShownContentItem.h"
+
 #include <QRectF>
 
 class Path;
@@ -9,7 +10,7 @@ class PathNode;
 
 /// The bar between two consecutive nodes of a path, with the direction strip of the path's type: one item turned
 /// along the bar, drawn from the pictures that all lines of the window share.
-class PathLineItem : public QQuickItem
+class PathLineItem : public ShownContentItem
 {
     Q_OBJECT
     Q_PROPERTY(PathNode* n0 READ n0 CONSTANT)
@@ -45,7 +46,7 @@ signals:
     void stripRectChanged();
 
 protected:
-    QSGNode* updatePaintNode(QSGNode* oldNode, UpdatePaintNodeData*) override;
+    void draw(QSGNode& root) const override;
     void itemChange(ItemChange change, const ItemChangeData& value) override;
 
 private:
@@ -54,6 +55,4 @@ private:
     PathLineLayer& m_layer;
     bool m_live = false;
     bool m_onSelectedPath = false;
-    // The line was hidden when it was to be drawn.
-    bool m_stale = false;
 };
