@@ -1,5 +1,4 @@
 import QtQuick 2.15
-import QtQml 2.15
 import tiv.pathlinelayer 1.0
 import tiv.pathnodelayer 1.0
 import tiv.pathnetwork 1.0
@@ -20,6 +19,9 @@ Item {
     readonly property var draggedNode: liveNodes.length > 0 ? liveNodes[0] : null
     // Node handles show only in the editor, and are made only then.
     readonly property bool nodesShown: mainWindow.userInteractionMode === Global.editPathNetworkMode
+    // Corridor handles show only in the editor's pointer mode.
+    readonly property bool corridorHandlesShown: nodesShown && mainWindow.userInteractionSubMode
+                                                               === Global.editPathNetworkPointerMode
 
     // Gives every node after the first without a line ending at it a line from its predecessor; a slice at a
     // time, so that a path of thousands of nodes never blocks a frame.
@@ -70,12 +72,11 @@ Item {
         width: 1
         height: 1
 
-        // At the lines' opacity.
-        Item {
+        PathLineHandles {
             id: handleLayer
             anchors.fill: parent
             z: 4
-            opacity: 0.5
+            visible: pathNetworkVis.corridorHandlesShown
         }
     }
 
@@ -113,9 +114,8 @@ Item {
 
     // Where line and node items are drawn at rest and while live; the live bars lie between the resting bars and
     // everything drawn above the resting bars.
-    readonly property var restingLayers: ({ lines: restingBars, handles: restingOverBars.handles,
-                                            nodes: restingNodes })
-    readonly property var liveLayers: ({ lines: liveBars, handles: liveOverBars.handles, nodes: liveNodeLayer })
+    readonly property var restingLayers: ({ lines: restingBars, nodes: restingNodes })
+    readonly property var liveLayers: ({ lines: liveBars, nodes: liveNodeLayer })
 
     PathLineLayer {
         id: restingBars
@@ -133,6 +133,8 @@ Item {
     OverBars {
         id: restingOverBars
         z: 1
+        handles.objectName: "widthHandles"
+        handles.lineLayer: restingBars
 
         PathNodeLayer {
             id: restingNodes
@@ -174,23 +176,14 @@ Item {
     OverBars {
         id: liveOverBars
         z: 5
+        handles.objectName: "liveWidthHandles"
+        handles.lineLayer: restingBars
+        handles.live: true
 
         Item {
             id: liveNodeLayer
             anchors.fill: parent
             z: 5
-        }
-    }
-
-    // The corridor handles of the selected path's lines, in the editor's pointer mode: a network has thousands of
-    // lines, of which the operator widens the selected path's.
-    Instantiator {
-        active: mainWindow.userInteractionMode === Global.editPathNetworkMode
-                && mainWindow.userInteractionSubMode === Global.editPathNetworkPointerMode
-        model: restingBars.selectedLines
-        delegate: PathLineHandle {
-            line: modelData
-            network: pathNetworkVis
         }
     }
 

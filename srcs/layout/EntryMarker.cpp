@@ -9,11 +9,10 @@
 #include <QSGTexture>
 
 EntryMarker::EntryMarker(EntryMarkerLayer& layer, QObject* entry)
-    : QQuickItem(&layer)
+    : ShownContentItem(&layer)
     , m_layer(layer)
     , m_entryKey(entry)
 {
-    setFlag(ItemHasContents);
     setClickable(layer.clickable());
 }
 
@@ -49,10 +48,7 @@ QRectF EntryMarker::labelRectIn(QQuickItem* item) const
 
 void EntryMarker::layerChanged()
 {
-    if (isVisible())
-        update();
-    else
-        m_stale = true;
+    redraw();
 }
 
 void EntryMarker::setClickable(bool clickable)
@@ -93,21 +89,6 @@ void EntryMarker::appendLabel(QSGNode* parent) const
         parent->appendChildNode(imageNode(digits, glyph.target.translated(topLeft), glyph.source));
 }
 
-QSGNode* EntryMarker::updatePaintNode(QSGNode* oldNode, UpdatePaintNodeData*)
-{
-    QSGNode* root = oldNode ? oldNode : new QSGNode;
-    while (QSGNode* child = root->firstChild()) {
-        root->removeChildNode(child);
-        delete child;
-    }
-    // The window leaves most markers of a large hall out: those get their nodes when they are first shown.
-    if (isVisible())
-        draw(*root);
-    else
-        m_stale = true;
-    return root;
-}
-
 void EntryMarker::cull()
 {
     m_layer.cull(this);
@@ -124,11 +105,3 @@ void EntryMarker::mouseReleaseEvent(QMouseEvent* event)
         emit m_layer.clicked(this);
 }
 
-void EntryMarker::itemChange(ItemChange change, const ItemChangeData& value)
-{
-    if (change == ItemVisibleHasChanged && value.boolValue && m_stale) {
-        m_stale = false;
-        update();
-    }
-    QQuickItem::itemChange(change, value);
-}

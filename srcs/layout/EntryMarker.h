@@ -1,7 +1,8 @@
 #pragma once
 
+#include "ShownContentItem.h"
+
 #include <QMatrix4x4>
-#include <QQuickItem>
 #include <QString>
 
 class EntryMarkerLayer;
@@ -11,7 +12,7 @@ class QSGTexture;
 /// The map item of one hall-layout entry, drawn from scene-graph nodes with the pictures that all markers of the
 /// window share: cheap enough that a document of thousands of entries gets its items in a few frames. What only
 /// shows while an entry is selected or edited (selection mark, handle) is left to the interface.
-class EntryMarker : public QQuickItem
+class EntryMarker : public ShownContentItem
 {
     Q_OBJECT
     Q_PROPERTY(bool poseManipulationEnabled READ poseManipulationEnabled WRITE setPoseManipulationEnabled NOTIFY
@@ -45,9 +46,6 @@ protected:
     void setLabel(const QString& label);
     /// Where the label's top left corner lies, from the item's centre in the upright frame.
     virtual QPointF labelPosition(QSizeF size) const = 0;
-    /// Appends the marker's nodes to `root`, which is empty; a marker is drawn anew when anything drawn changes.
-    virtual void draw(QSGNode& root) const = 0;
-    QSGNode* updatePaintNode(QSGNode* oldNode, UpdatePaintNodeData*) override;
 
     /// The turn about `point` (item coordinates) that stands what is drawn under it upright in the window.
     QMatrix4x4 upright(QPointF point) const;
@@ -59,7 +57,6 @@ protected:
 
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
-    void itemChange(ItemChange change, const ItemChangeData& value) override;
 
     /// The entry is going: the marker stops showing it and leaves the layer.
     virtual void entryRemoved();
@@ -70,6 +67,4 @@ private:
     const QObject* const m_entryKey;
     bool m_poseManipulationEnabled = false;
     QString m_label;
-    // The marker was hidden when it was to be drawn.
-    bool m_stale = false;
 };

@@ -15,14 +15,11 @@
 
 namespace {
 
-constexpr qreal scenePerMetre = 100;
 constexpr qreal plainThickness = 20;
 // The strip leaves this much of the bar free at either end.
 constexpr qreal stripInset = 20;
 constexpr qreal plainStripHeight = 20;
 constexpr qreal corridorStripHeight = 80;
-// Bars and strips are translucent by their pictures, so that all lines are drawn in one go.
-constexpr qreal lineOpacity = 0.5;
 // The bar's ends are halves of a disc of this diameter, its middle a column of the disc's centre.
 constexpr int discSize = 64;
 // A strip picture holds this many pixels of repeated pattern; longer strips are drawn in several pieces.
@@ -36,7 +33,7 @@ QImage discPicture(const QColor& color)
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
     painter.setBrush(color);
-    painter.setOpacity(lineOpacity);
+    painter.setOpacity(PathLineItem::lineOpacity);
     painter.drawEllipse(QRectF(0, 0, discSize, discSize));
     return picture;
 }
@@ -50,7 +47,7 @@ QImage stripPicture(const QString& resource, int height)
     if (pattern.isNull() || pattern.width() <= 0)
         return picture;
     QPainter painter(&picture);
-    painter.setOpacity(lineOpacity);
+    painter.setOpacity(PathLineItem::lineOpacity);
     const int top = (pattern.height() - height) / 2;
     for (int x = 0; x < stripPictureLength; x += pattern.width())
         painter.drawImage(QPointF(x, 0), pattern, QRectF(0, top, pattern.width(), height));
@@ -67,13 +64,12 @@ QString stripResource(int pathType)
 } // namespace
 
 PathLineItem::PathLineItem(PathNode* n0, PathNode* n1, PathLineLayer& layer)
-    : QQuickItem(&layer)
+    : ShownContentItem(&layer)
     , m_n0(n0)
     , m_n1(n1)
     , m_layer(layer)
 {
     setObjectName(QStringLiteral("line"));
-    setFlag(ItemHasContents);
     n1->setHasLineElement(true);
     place();
 }
@@ -97,14 +93,6 @@ QRectF PathLineItem::stripRect() const
     return QRectF(stripInset, (height() - stripHeight) / 2, std::max(0.0, width() - 2 * stripInset), stripHeight);
 }
 
-void PathLineItem::setWidthHandle(QQuickItem* handle)
-{
-    if (handle == m_widthHandle)
-        return;
-    m_widthHandle = handle;
-    emit widthHandleChanged();
-}
-
 void PathLineItem::place()
 {
     const QPointF p0 = m_n0->position() * scenePerMetre, p1 = m_n1->position() * scenePerMetre;
@@ -116,6 +104,7 @@ void PathLineItem::place()
     setPosition(QPointF(middle.x() - length / 2, middle.y() - thickness / 2));
     setRotation(std::atan2(end.y() - start.y(), end.x() - start.x()) * 180 / M_PI);
     m_layer.cull(this);
+    m_layer.changed(*this);
     update();
     emit stripRectChanged();
 }
@@ -129,20 +118,10 @@ void PathLineItem::setOnSelectedPath(bool selected)
     update();
 }
 
-QSGNode* PathLineItem::updatePaintNode(QSGNode* oldNode, UpdatePaintNodeData*)
+void PathLineItem::draw(QSGNode& root) const
 {
-    QSGNode* root = oldNode ? oldNode : new QSGNode;
-    while (QSGNode* child = root->firstChild()) {
-        root->removeChildNode(child);
-        delete child;
-    }
-    // The window leaves most lines of a large hall out: those get their nodes when they are first shown.
-    if (!isVisible()) {
-        m_stale = true;
-        return root;
-    }
     MapPictures& pictures = MapPictures::of(window());
-    const auto image = [this, root](QSGTexture* texture, const QRectF& target, const QRectF& source,
+    const auto image = [this, &root](QSGTexture* texture, const QRectF& target, const QRectF& source,
                                     QSGImageNode::TextureCoordinatesTransformMode transform = {}) {
         QSGImageNode* node = window()->createImageNode();
         node->setTexture(texture);
@@ -150,7 +129,7 @@ QSGNode* PathLineItem::updatePaintNode(QSGNode* oldNode, UpdatePaintNodeData*)
         node->setSourceRect(source);
         node->setFiltering(QSGTexture::Linear);
         node->setTextureCoordinatesTransform(transform);
-        root->appendChildNode(node);
+        root.appendChildNode(node);
     };
 
     // The bar, with its half-disc ends beyond the nodes.
@@ -169,7 +148,7 @@ QSGNode* PathLineItem::updatePaintNode(QSGNode* oldNode, UpdatePaintNodeData*)
     const QString resource = stripResource(pathType);
     const QRectF strip = stripRect();
     if (resource.isEmpty() || strip.width() <= 0)
-        return root;
+        return;
     const int stripHeight = int(strip.height());
     QSGTexture* texture = pictures.texture(QStringLiteral("pathLineStrip/%1/%2").arg(resource).arg(stripHeight),
                                            [resource, stripHeight] { return stripPicture(resource, stripHeight); });
@@ -180,14 +159,12 @@ QSGNode* PathLineItem::updatePaintNode(QSGNode* oldNode, UpdatePaintNodeData*)
         image(texture, QRectF(left, strip.top(), length, strip.height()), QRectF(0, 0, length, strip.height()),
               mirrored ? QSGImageNode::MirrorHorizontally : QSGImageNode::NoTransform);
     }
-    return root;
 }
 
 void PathLineItem::itemChange(ItemChange change, const ItemChangeData& value)
 {
-    if (change == ItemVisibleHasChanged && value.boolValue && m_stale) {
-        m_stale = false;
-        update();
-    }
-    QQuickItem::itemChange(change, value);
+    // Unparented, the line is on its way out, and the layer may be too.
+    if (change == ItemVisibleHasChanged && parentItem())
+        m_layer.changed(*this);
+    ShownContentItem::itemChange(change, value);
 }

@@ -1,7 +1,7 @@
 #pragma once
 
-#include <QPointer>
-#include <QQuickItem>
+#include "ShownContentItem.h"
+
 #include <QRectF>
 
 class Path;
@@ -10,7 +10,7 @@ class PathNode;
 
 /// The bar between two consecutive nodes of a path, with the direction strip of the path's type: one item turned
 /// along the bar, drawn from the pictures that all lines of the window share.
-class PathLineItem : public QQuickItem
+class PathLineItem : public ShownContentItem
 {
     Q_OBJECT
     Q_PROPERTY(PathNode* n0 READ n0 CONSTANT)
@@ -20,9 +20,12 @@ class PathLineItem : public QQuickItem
     Q_PROPERTY(bool live READ live NOTIFY liveChanged)
     /// Where the direction strip lies, in the item's own frame.
     Q_PROPERTY(QRectF stripRect READ stripRect NOTIFY stripRectChanged)
-    /// The corridor handle that the editor shows on the line, if any.
-    Q_PROPERTY(QQuickItem* widthHandle READ widthHandle WRITE setWidthHandle NOTIFY widthHandleChanged)
 public:
+    /// Scene pixels per metre of the hall.
+    static constexpr qreal scenePerMetre = 100;
+    /// Bars, strips and handles are translucent by their pictures, so that all lines are drawn in one go.
+    static constexpr qreal lineOpacity = 0.5;
+
     PathLineItem(PathNode* n0, PathNode* n1, PathLineLayer& layer);
 
     PathNode* n0() const { return m_n0; }
@@ -31,8 +34,6 @@ public:
     bool live() const { return m_live; }
     void setLive(bool live);
     QRectF stripRect() const;
-    QQuickItem* widthHandle() const { return m_widthHandle; }
-    void setWidthHandle(QQuickItem* handle);
 
     /// Takes the nodes' places and the layer's corridor setting.
     void place();
@@ -43,10 +44,9 @@ public:
 signals:
     void liveChanged();
     void stripRectChanged();
-    void widthHandleChanged();
 
 protected:
-    QSGNode* updatePaintNode(QSGNode* oldNode, UpdatePaintNodeData*) override;
+    void draw(QSGNode& root) const override;
     void itemChange(ItemChange change, const ItemChangeData& value) override;
 
 private:
@@ -55,7 +55,4 @@ private:
     PathLineLayer& m_layer;
     bool m_live = false;
     bool m_onSelectedPath = false;
-    // The line was hidden when it was to be drawn.
-    bool m_stale = false;
-    QPointer<QQuickItem> m_widthHandle;
 };

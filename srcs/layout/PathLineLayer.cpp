@@ -45,7 +45,6 @@ void PathLineLayer::setSelectedPath(QObject* path)
     for (PathLineItem* line : qAsConst(m_lines))
         line->setOnSelectedPath(line->path() == path);
     emit selectedPathChanged();
-    emit selectedLinesChanged();
 }
 
 void PathLineLayer::setCorridorShown(bool shown)
@@ -56,18 +55,6 @@ void PathLineLayer::setCorridorShown(bool shown)
     for (PathLineItem* line : qAsConst(m_lines))
         line->place();
     emit corridorShownChanged();
-}
-
-QVariantList PathLineLayer::selectedLines() const
-{
-    QVariantList lines;
-    if (!m_selectedPath)
-        return lines;
-    for (PathLineItem* line : m_lines) {
-        if (line->onSelectedPath())
-            lines << QVariant::fromValue(line);
-    }
-    return lines;
 }
 
 void PathLineLayer::addLine(PathNode* n0, PathNode* n1)
@@ -91,8 +78,6 @@ void PathLineLayer::addLine(PathNode* n0, PathNode* n1)
     connect(n1, &PathNode::removed, line, [this, key] { removeLine(key); });
     line->setOnSelectedPath(m_selectedPath && line->path() == m_selectedPath);
     showLive(line);
-    if (line->onSelectedPath())
-        emit selectedLinesChanged();
 }
 
 void PathLineLayer::removeLine(const Key& key)
@@ -100,14 +85,12 @@ void PathLineLayer::removeLine(const Key& key)
     PathLineItem* line = m_lines.take(key);
     if (!line)
         return;
-    const bool selected = line->onSelectedPath();
     // The item goes later, and hears from neither node meanwhile: the other one may go first.
     disconnect(line->n0(), nullptr, line, nullptr);
     disconnect(line->n1(), nullptr, line, nullptr);
     line->setParentItem(nullptr);
     line->deleteLater();
-    if (selected)
-        emit selectedLinesChanged();
+    emit linesChanged(line->live());
 }
 
 void PathLineLayer::cull(PathLineItem* line) const
@@ -116,10 +99,21 @@ void PathLineLayer::cull(PathLineItem* line) const
         m_culler->place(line);
 }
 
+void PathLineLayer::changed(const PathLineItem& line)
+{
+    emit linesChanged(line.live());
+}
+
 void PathLineLayer::showLive(PathLineItem* line)
 {
     const bool live = m_draggedNode && m_liveLayer
                       && (line->n0() == m_draggedNode.data() || line->n1() == m_draggedNode.data());
+    QQuickItem* const drawing = live ? m_liveLayer.data() : this;
+    if (live == line->live() && line->parentItem() == drawing)
+        return;
     line->setLive(live);
-    line->setParentItem(live ? m_liveLayer.data() : this);
+    line->setParentItem(drawing);
+    // It left the other layer's handles.
+    emit linesChanged(!live);
+    emit linesChanged(live);
 }

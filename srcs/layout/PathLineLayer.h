@@ -6,7 +6,6 @@
 #include <QPair>
 #include <QPointer>
 #include <QQuickItem>
-#include <QVariantList>
 
 class Path;
 class PathLineItem;
@@ -25,8 +24,6 @@ class PathLineLayer : public QQuickItem
     Q_PROPERTY(QObject* selectedPath READ selectedPath WRITE setSelectedPath NOTIFY selectedPathChanged)
     /// Whether lines are as wide as their path's corridor.
     Q_PROPERTY(bool corridorShown READ corridorShown WRITE setCorridorShown NOTIFY corridorShownChanged)
-    /// The lines of the selected path.
-    Q_PROPERTY(QVariantList selectedLines READ selectedLines NOTIFY selectedLinesChanged)
 public:
     explicit PathLineLayer(QQuickItem* parent = nullptr);
 
@@ -40,12 +37,13 @@ public:
     void setSelectedPath(QObject* path);
     bool corridorShown() const { return m_corridorShown; }
     void setCorridorShown(bool shown);
-    QVariantList selectedLines() const;
 
     /// Gives the line from `n0` to `n1` an item, unless a line already ends at `n1`.
     Q_INVOKABLE void addLine(PathNode* n0, PathNode* n1);
     /// Shows or hides the line as the culler finds it in or out of the window.
     void cull(PathLineItem* line) const;
+    /// Tells the corridor handles that the line moved, turned, widened, or was shown or hidden.
+    void changed(const PathLineItem& line);
 
 signals:
     void cullerChanged();
@@ -53,7 +51,9 @@ signals:
     void draggedNodeChanged();
     void selectedPathChanged();
     void corridorShownChanged();
-    void selectedLinesChanged();
+    /// The lines drawn live (or at rest) are not all where they were: some came, went, moved, or were shown or
+    /// hidden.
+    void linesChanged(bool live);
 
 private:
     using Key = QPair<const PathNode*, const PathNode*>;

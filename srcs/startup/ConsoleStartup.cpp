@@ -29,6 +29,8 @@
 #include "PathNode.h"
 #include "PathStatus.h"
 #include "PathStatusData.h"
+#include "PathLineHandles.h"
+#include "PathLineItem.h"
 #include "PathLineLayer.h"
 #include "PathNodeLayer.h"
 #include "PathStatusLayer.h"
@@ -157,6 +159,8 @@ void ConsoleStartup::registerQmlTypes()
     qmlRegisterType<DebugDrawingsLayer>("tiv.debugdrawingslayer", 1, 0, "DebugDrawingsLayer");
     qmlRegisterType<PathStatusLayer>("tiv.pathstatuslayer", 1, 0, "PathStatusLayer");
     qmlRegisterType<PathLineLayer>("tiv.pathlinelayer", 1, 0, "PathLineLayer");
+    qmlRegisterType<PathLineHandles>("tiv.pathlinelayer", 1, 0, "PathLineHandles");
+    qmlRegisterAnonymousType<PathLineItem>("tiv.pathlinelayer", 1);
     qmlRegisterType<PathNodeLayer>("tiv.pathnodelayer", 1, 0, "PathNodeLayer");
     qmlRegisterSingletonType<DragRule>("tiv.dragrule", 1, 0, "DragRule",
                                        [](QQmlEngine*, QJSEngine*) -> QObject* { return new DragRule; });

@@ -243,27 +243,82 @@ TestCase {
         compare(window.currentPathNode, node.pathNode)
     }
 
-    // The editor gives the selected path's lines their corridor handles.
-    function widthHandleOf(line) {
-        tryVerify(function() { return line.widthHandle !== null })
-        return line.widthHandle
+    // Where the window shows a point of the line's own frame.
+    function windowPointOf(line, x, y) {
+        return line.mapToItem(window.contentItem, x, y)
     }
 
+    // The line whose corridor handle the layer finds under a point of the line's own frame.
+    function handleLineAt(layerName, line, x, y) {
+        var handles = item(layerName)
+        return handles.lineAt(handles.mapFromItem(line, x, y))
+    }
+
+    // Presses the window at a point of the line's own frame and drags by (dx, dy) in that frame.
+    function dragInLine(line, x, y, dx, dy) {
+        var from = windowPointOf(line, x, y), to = windowPointOf(line, x + dx, y + dy)
+        mousePress(window.contentItem, from.x, from.y)
+        mouseMove(window.contentItem, to.x, to.y)
+        mouseRelease(window.contentItem, to.x, to.y)
+    }
+
+    function test_corridorHandlesOnEveryLineInPointerModeOnly_data() {
+        return [
+            { tag: "viewing", mode: Global.normalUserInteractionMode, subMode: 0, shown: false },
+            { tag: "pointer", mode: Global.editPathNetworkMode, subMode: Global.editPathNetworkPointerMode,
+              shown: true },
+            { tag: "add path", mode: Global.editPathNetworkMode, subMode: Global.editPathNetworkAddPathMode,
+              shown: false },
+            { tag: "add pose", mode: Global.editPathNetworkMode, subMode: Global.editPathNetworkAddGoalPoseMode,
+              shown: false }
+        ]
+    }
+
+    // In the editor's pointer mode every line, selected or not, has its handle on the middle of its upper edge,
+    // which a drag up widens the line's corridor with; elsewhere no handle takes the press.
+    function test_corridorHandlesOnEveryLineInPointerModeOnly(data) {
+        // Turned bars whose handles lie well inside the window, clear of the toolbars.
+        window.mapItem.xtrans = 120
+        broadcast([{ direction: 1, points: [[0, 0], [2.5, 0], [0.5, -2.5]] },
+                   { direction: 2, points: [[-0.5, -1], [1.5, -3.5]] }])
+        window.userInteractionMode = data.mode
+        window.userInteractionSubMode = data.subMode
+        compare(item("widthHandles").visible, data.shown)
+        var lines = Fixture.findAll(window.contentItem, "line")
+        compare(lines.length, 3)
+        lines.forEach(function(line) {
+            compare(handleLineAt("widthHandles", line, line.width / 2, 0), line)
+            var width = line.path.corridorWidth
+            dragInLine(line, line.width / 2, 0, 0, -20)
+            compare(line.path.corridorWidth > width, data.shown)
+        })
+    }
+
+    // A drag up on the handle of a path that is not the selected one widens that path's corridor.
     function test_widthHandleWidensTheCorridor() {
-        broadcast([{ direction: 1, points: [[0, 0], [3, 0]] }])
+        broadcast([{ direction: 1, points: [[-1, 0], [1.5, 0]] }, { direction: 1, points: [[-1, -3], [1.5, -3]] }])
+        window.userInteractionMode = Global.editPathNetworkMode
+        var lines = Fixture.findAll(window.contentItem, "line")
+        var selected = lines[0], widened = lines[1]
+        window.currentPathNode = selected.n0
+        compare(widened.height, 100)
+        dragInLine(widened, widened.width / 2, 0, 0, -20)
+        fuzzyCompare(widened.path.corridorWidth, 1.2, 1e-9)
+        fuzzyCompare(widened.height, 120, 1e-9)
+        compare(selected.path.corridorWidth, 1)
+        compare(window.currentPathNode, selected.n0)
+    }
+
+    // The bar itself leaves the press to the map, which pans.
+    function test_pressOnABarAwayFromItsHandlePansTheMap() {
+        broadcast([{ direction: 1, points: [[-1, 0], [2, 0]] }])
         window.userInteractionMode = Global.editPathNetworkMode
         var line = Fixture.findAll(window.contentItem, "line")[0]
-        window.currentPathNode = line.n0
-        // The handle is drawn in the layer of all corridor handles, above the bars.
-        var handle = widthHandleOf(line)
-        verify(handle.visible)
-        compare(line.height, 100)
-        mousePress(handle, 25, 25)
-        mouseMove(handle, 25, 15)
-        mouseMove(handle, 25, 5)
-        mouseRelease(handle, 25, 5)
-        compare(line.path.corridorWidth, 1.2)
-        compare(line.height, 120)
+        compare(handleLineAt("widthHandles", line, line.width / 4, line.height / 2), null)
+        dragInLine(line, line.width / 4, line.height / 2, 40, 30)
+        compare(window.mapItem.xtrans, 340)
+        compare(window.mapItem.ytrans, 330)
+        compare(line.path.corridorWidth, 1)
     }
 
     function test_stripAndHandleFollowTheTurnedBar_data() {
@@ -274,18 +329,17 @@ TestCase {
         ]
     }
 
-    // Strip and corridor handle live in layers of their own, yet lie where the bar's own frame puts them: the
-    // strip 20 pixels from the start along the bar's middle, the handle on the middle of its upper edge; also after
-    // the end node moves.
+    // Strip and corridor handle lie where the bar's own frame puts them: the strip 20 pixels from the start along
+    // the bar's middle, the handle's square of 50 on the middle of its upper edge; also after the end node moves.
     function test_stripAndHandleFollowTheTurnedBar(data) {
         broadcast([{ direction: 1, points: [[0, 0], data.end] }])
         window.userInteractionMode = Global.editPathNetworkMode
         var line = Fixture.findAll(window.contentItem, "line")[0]
-        window.currentPathNode = line.n0
         for (var step = 0; step < 2; ++step) {
-            var handleCentre = widthHandleOf(line).mapToItem(line, 25, 25)
-            fuzzyCompare(handleCentre.x, line.width / 2, 1e-6)
-            fuzzyCompare(handleCentre.y, 0, 1e-6)
+            compare(handleLineAt("widthHandles", line, line.width / 2 - 24, -24), line)
+            compare(handleLineAt("widthHandles", line, line.width / 2 + 24, 24), line)
+            compare(handleLineAt("widthHandles", line, line.width / 2, -26), null)
+            compare(handleLineAt("widthHandles", line, line.width / 2 + 26, 0), null)
             var strip = line.stripRect
             fuzzyCompare(strip.x, 20, 1e-6)
             fuzzyCompare(strip.y + strip.height / 2, line.height / 2, 1e-6)
@@ -293,11 +347,10 @@ TestCase {
             line.n1.position = Qt.point(data.end[0] + 1, data.end[1] - 0.5)
         }
         // The handle goes with its line.
+        var handles = item("widthHandles"), centre = handles.mapFromItem(line, line.width / 2, 0)
         broadcast([])
-        tryVerify(function() {
-            return Fixture.findAll(window.contentItem, "line").length === 0
-                   && Fixture.findAll(window.contentItem, "widthHandle").length === 0
-        })
+        tryVerify(function() { return Fixture.findAll(window.contentItem, "line").length === 0 })
+        compare(handles.lineAt(centre), null)
     }
 
     function liveItems(name) {
@@ -341,6 +394,33 @@ TestCase {
         compare(liveItems("line").length, 0)
         compare(item("pathLines").children.length, 3)
         compare(item("pathNodes").children.length, 5)
+    }
+
+    // The dragged node's lines take their handles into the live layer, and the handles move with them.
+    function test_liveLinesTakeTheirHandles() {
+        broadcast([{ direction: 1, points: [[-1.5, 0], [0, 0], [1.5, 0]] },
+                   { direction: 2, points: [[-1.5, -3], [1.5, -3]] }])
+        window.userInteractionMode = Global.editPathNetworkMode
+        var node = nodeItemAt(0, 0)
+        mousePress(node, 30, 30)
+        mouseMove(node, 33, 30)
+        mouseMove(node, 30, -30)
+        compare(node.pathNode.position, Qt.point(0, 0.6))
+        var live = liveItems("line")
+        compare(live.length, 2)
+        live.forEach(function(line) {
+            compare(handleLineAt("liveWidthHandles", line, line.width / 2, 0), line)
+            compare(handleLineAt("widthHandles", line, line.width / 2, 0), null)
+        })
+        var resting = Fixture.findAll(item("pathLines"), "line")
+        compare(resting.length, 1)
+        compare(handleLineAt("widthHandles", resting[0], resting[0].width / 2, 0), resting[0])
+        compare(handleLineAt("liveWidthHandles", resting[0], resting[0].width / 2, 0), null)
+        mouseRelease(node, 30, -30)
+        live.forEach(function(line) {
+            compare(handleLineAt("widthHandles", line, line.width / 2, 0), line)
+            compare(handleLineAt("liveWidthHandles", line, line.width / 2, 0), null)
+        })
     }
 
     // Outside the editor the nodes have no handles at all: a network of thousands of nodes costs nothing there.

@@ -28,7 +28,7 @@ private slots:
     void nodesRemovedInEitherOrderTakeTheLine();
     void draggedNodesLinesAreLive_data();
     void draggedNodesLinesAreLive();
-    void selectedPathsLinesAreListed();
+    void selectedPathsLinesLieAbove();
 
 private:
     Path* makePath(const QList<QPointF>& points);
@@ -208,27 +208,20 @@ void TestPathLineLayer::draggedNodesLinesAreLive()
     QCOMPARE(linesIn(m_layer).size(), 3);
 }
 
-void TestPathLineLayer::selectedPathsLinesAreListed()
+void TestPathLineLayer::selectedPathsLinesLieAbove()
 {
     Path* selected = makePath({{0, 0}, {1, 0}, {2, 0}});
     Path* other = makePath({{0, 2}, {1, 2}});
     addLines(other);
     addLines(selected);
-    QSignalSpy changes(m_layer, &PathLineLayer::selectedLinesChanged);
     m_layer->setSelectedPath(selected);
-    QCOMPARE(changes.count(), 1);
-    QCOMPARE(m_layer->selectedLines().size(), 2);
-    for (const QVariant& entry : m_layer->selectedLines()) {
-        auto* line = entry.value<PathLineItem*>();
-        QCOMPARE(line->path(), selected);
-        // Drawn above the other lines.
-        QCOMPARE(line->z(), 1.0);
-    }
+    for (PathLineItem* line : linesIn(m_layer))
+        QCOMPARE(line->z(), line->path() == selected ? 1.0 : 0.0);
     selected->removeNode(selected->nodeList().at(0));
-    QCOMPARE(changes.count(), 2);
-    QCOMPARE(m_layer->selectedLines().size(), 1);
+    QCOMPARE(linesIn(m_layer).size(), 2);
+    for (PathLineItem* line : linesIn(m_layer))
+        QCOMPARE(line->z(), line->path() == selected ? 1.0 : 0.0);
     m_layer->setSelectedPath(nullptr);
-    QCOMPARE(m_layer->selectedLines().size(), 0);
     for (PathLineItem* line : linesIn(m_layer))
         QCOMPARE(line->z(), 0.0);
 }

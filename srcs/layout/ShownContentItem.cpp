@@ -1,0 +1,40 @@
+#include "ShownContentItem.h"
+
+#include <QSGNode>
+
+ShownContentItem::ShownContentItem(QQuickItem* parent)
+    : QQuickItem(parent)
+{
+    setFlag(ItemHasContents);
+}
+
+QSGNode* ShownContentItem::updatePaintNode(QSGNode* oldNode, UpdatePaintNodeData*)
+{
+    QSGNode* root = oldNode ? oldNode : new QSGNode;
+    while (QSGNode* child = root->firstChild()) {
+        root->removeChildNode(child);
+        delete child;
+    }
+    if (isVisible())
+        draw(*root);
+    else
+        m_stale = true;
+    return root;
+}
+
+void ShownContentItem::redraw()
+{
+    if (isVisible())
+        update();
+    else
+        m_stale = true;
+}
+
+void ShownContentItem::itemChange(ItemChange change, const ItemChangeData& value)
+{
+    if (change == ItemVisibleHasChanged && value.boolValue && m_stale) {
+        m_stale = false;
+        update();
+    }
+    QQuickItem::itemChange(change, value);
+}
