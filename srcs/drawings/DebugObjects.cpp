@@ -1,6 +1,7 @@
 #include "DebugObjects.h"
 
 #include "CircleDebugObject.h"
+#include "FreedMemory.h"
 #include "ImageDebugObject.h"
 #include "LineDebugObject.h"
 #include "PeerImageReader.h"
@@ -126,12 +127,15 @@ void DebugObjects::removeObjects(int robotId, QStringList keys)
         return;
     for (const QString& key : qAsConst(keys))
         removeObject(robotId, key);
+    if (!keys.isEmpty())
+        FreedMemory::returnSoon();
 }
 
 void DebugObjects::removeObjects(int robotId)
 {
     const QMap<QString, DebugObject*> drawings = objectsByRobot.take(robotId);
     qDeleteAll(drawings);
+    FreedMemory::returnSoon();
 }
 
 void DebugObjects::reset()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FreedMemory.h"
 #include "LayoutEntry.h"
 #include "MyPlant4.h"
 #include "PeerJson.h"
@@ -199,6 +200,8 @@ private:
         }
         for (int id : qAsConst(removedIds))
             remove(id);
+        if (!removedIds.isEmpty())
+            FreedMemory::returnSoon();
         m_merging = false;
         if (!removedIds.isEmpty() || count() != countBefore)
             emit m_container.countChanged(count());

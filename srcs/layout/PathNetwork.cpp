@@ -1,5 +1,6 @@
 #include "PathNetwork.h"
 
+#include "FreedMemory.h"
 #include "NavAreaContainer.h"
 #include "MyPlant4.h"
 #include "PathNetworkLoader.h"
@@ -264,9 +265,13 @@ void PathNetwork::apply(const QByteArray& bytes, std::shared_ptr<const PathNetwo
         parsed.insert(record.id, &record);
     if (isEqual(parsed)) {
         qDebug() << "PathNetwork::setNetwork new network is identical to old network";
-    } else if (replaceBy(parsed)) {
-        qDebug() << "network changed";
-        emit networkChanged();
+    } else {
+        if (replaceBy(parsed)) {
+            qDebug() << "network changed";
+            emit networkChanged();
+        }
+        // Paths and nodes that went, and the document before.
+        FreedMemory::returnSoon();
     }
     m_document = bytes;
     m_records = std::move(document);

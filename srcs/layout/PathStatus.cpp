@@ -1,5 +1,6 @@
 #include "PathStatus.h"
 
+#include "FreedMemory.h"
 #include "PeerJson.h"
 
 #include <QDebug>
@@ -71,6 +72,8 @@ void PathStatus::deleteInOrderMade(const QList<PathStatusData*>& nodes)
             delete child;
     }
     qDeleteAll(doomed);
+    if (!nodes.isEmpty())
+        FreedMemory::returnSoon();
 }
 
 void PathStatus::setLayout(const char* data, unsigned int length)

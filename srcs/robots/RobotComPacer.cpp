@@ -1,12 +1,9 @@
 #include "RobotComPacer.h"
 
+#include "FreedMemory.h"
 #include "RobotCom.h"
 
 #include <QCoreApplication>
-
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
 
 namespace {
 // Work per turn: enough for a few links, short against a frame.
@@ -63,10 +60,8 @@ void RobotComPacer::runSlice()
         delete m_toDelete.takeFirst();
     if (m_toDelete.isEmpty() && m_memoryToReturn) {
         m_memoryToReturn = false;
-#ifdef __GLIBC__
         // What the removed robots and their links' threads freed stays with the allocator; hand it back.
-        malloc_trim(0);
-#endif
+        FreedMemory::returnSoon();
     }
     while (!m_toMake.isEmpty() && slice.elapsed() < sliceMs) {
         if (RobotCom* link = m_toMake.takeFirst())
