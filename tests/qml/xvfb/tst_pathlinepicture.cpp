@@ -40,6 +40,28 @@ bool ofArrow(const QColor& seen)
     return qAbs(seen.blue() - seen.red()) > 60;
 }
 
+// A white window with a line layer at `layerAt`, showing corridors or not.
+struct LineWindow
+{
+    QQuickWindow window;
+    PathLineLayer* layer = new PathLineLayer(window.contentItem());
+
+    LineWindow(const QSize& size, const QPointF& layerAt, bool corridor)
+    {
+        window.setColor(Qt::white);
+        window.resize(size);
+        layer->setPosition(layerAt);
+        layer->setCorridorShown(corridor);
+    }
+
+    // What the window shows, or a null picture if it does not come up.
+    QImage picture()
+    {
+        window.show();
+        return QTest::qWaitForWindowExposed(&window) ? window.grabWindow() : QImage();
+    }
+};
+
 // One arrow of a strip as the picture shows it: its columns, and the arrow's pixels in each.
 struct ArrowColumns
 {
@@ -70,17 +92,10 @@ void tst_pathlinepicture::barIsDrawnBetweenItsNodes()
     Path path(1, nullptr);
     path.addNodes({{0, 0}, {2, 0}});
 
-    QQuickWindow window;
-    window.setColor(Qt::white);
-    window.resize(400, 200);
-    auto* layer = new PathLineLayer(window.contentItem());
-    layer->setPosition(QPointF(100, 100));
-    layer->setCorridorShown(corridor);
-    layer->setSelectedPath(selected ? &path : nullptr);
-    layer->addLine(path.nodeList().at(0), path.nodeList().at(1));
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
-    const QImage picture = window.grabWindow();
+    LineWindow shown(QSize(400, 200), QPointF(100, 100), corridor);
+    shown.layer->setSelectedPath(selected ? &path : nullptr);
+    shown.layer->addLine(path.nodeList().at(0), path.nodeList().at(1));
+    const QImage picture = shown.picture();
     QVERIFY(!picture.isNull());
 
     const auto at = [&](qreal x, qreal y) { return picture.pixelColor(QPointF(100 + x, 100 + y).toPoint()); };
@@ -100,21 +115,14 @@ void tst_pathlinepicture::handleIsDrawnOnTheUpperEdgeOfATurnedBar()
     Path path(1, nullptr);
     path.addNodes({{0, 0}, {2, 1.2}});
 
-    QQuickWindow window;
-    window.setColor(Qt::white);
-    window.resize(400, 300);
-    auto* layer = new PathLineLayer(window.contentItem());
-    layer->setPosition(QPointF(100, 220));
-    layer->setCorridorShown(true);
-    auto* handles = new PathLineHandles(window.contentItem());
-    handles->setPosition(layer->position());
-    handles->setLineLayer(layer);
-    layer->addLine(path.nodeList().at(0), path.nodeList().at(1));
-    auto* line = layer->findChild<PathLineItem*>();
+    LineWindow shown(QSize(400, 300), QPointF(100, 220), true);
+    auto* handles = new PathLineHandles(shown.window.contentItem());
+    handles->setPosition(shown.layer->position());
+    handles->setLineLayer(shown.layer);
+    shown.layer->addLine(path.nodeList().at(0), path.nodeList().at(1));
+    auto* line = shown.layer->findChild<PathLineItem*>();
     QVERIFY(line);
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
-    const QImage picture = window.grabWindow();
+    const QImage picture = shown.picture();
     QVERIFY(!picture.isNull());
 
     // Points of the bar's own frame, from its handle's centre on the middle of the upper edge.
@@ -173,18 +181,11 @@ void tst_pathlinepicture::stripShowsTheDirectionArrows()
         path.nodeList().at(1)->setId(1);
     }
 
-    QQuickWindow window;
-    window.setColor(Qt::white);
-    window.resize(500, 200);
-    auto* layer = new PathLineLayer(window.contentItem());
-    layer->setPosition(QPointF(50, 100));
-    layer->setCorridorShown(corridor);
-    layer->addLine(path.nodeList().at(0), path.nodeList().at(1));
-    auto* line = layer->findChild<PathLineItem*>();
+    LineWindow shown(QSize(500, 200), QPointF(50, 100), corridor);
+    shown.layer->addLine(path.nodeList().at(0), path.nodeList().at(1));
+    auto* line = shown.layer->findChild<PathLineItem*>();
     QVERIFY(line);
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
-    const QImage picture = window.grabWindow();
+    const QImage picture = shown.picture();
     QVERIFY(!picture.isNull());
 
     const QRect strip = line->mapRectToScene(line->stripRect()).toAlignedRect();
