@@ -10,6 +10,7 @@
 #include <QQuickWindow>
 #include <QSGImageNode>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -22,8 +23,10 @@ constexpr qreal plainStripHeight = 20;
 constexpr qreal corridorStripHeight = 80;
 // The bar's ends are halves of a disc of this diameter, its middle a column of the disc's centre.
 constexpr int discSize = 64;
-// A strip picture holds this many pixels of repeated pattern; longer strips are drawn in several pieces.
+// A strip picture holds about this many pixels of repeated arrows; longer strips are drawn in several pieces.
 constexpr int stripPictureLength = 2000;
+// The arrows' share of the strip's height.
+constexpr qreal stripArrowHeight = 0.8;
 
 QImage discPicture(const QColor& color)
 {
@@ -38,19 +41,53 @@ QImage discPicture(const QColor& color)
     return picture;
 }
 
-// The pattern repeated along the strip, its rows taken about the pattern's vertical middle.
+// The rows of `pattern` that hold something, run by run: one run for each arrow of a strip pattern.
+QVector<QPair<int, int>> drawnRows(const QImage& pattern)
+{
+    const QImage image = pattern.convertToFormat(QImage::Format_ARGB32);
+    QVector<QPair<int, int>> runs;
+    bool inRun = false;
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        const bool drawn = std::any_of(row, row + image.width(), [](QRgb pixel) { return qAlpha(pixel) > 0; });
+        if (drawn && !inRun)
+            runs.append({y, 0});
+        if (drawn)
+            runs.last().second = y + 1;
+        inRun = drawn;
+    }
+    return runs;
+}
+
+// The arrows of the pattern side by side along the strip, each scaled to fill most of the strip's height, so that
+// the direction shows on a plain bar as well as on a corridor. The picture holds whole rounds of the arrows, about
+// stripPictureLength pixels of them.
 QImage stripPicture(const QString& resource, int height)
 {
     const QImage pattern(QLatin1Char(':') + resource);
-    QImage picture(stripPictureLength, height, QImage::Format_ARGB32_Premultiplied);
+    const QVector<QPair<int, int>> arrows = drawnRows(pattern);
+    if (arrows.isEmpty()) {
+        QImage empty(stripPictureLength, height, QImage::Format_ARGB32_Premultiplied);
+        empty.fill(Qt::transparent);
+        return empty;
+    }
+    const qreal scale = height * stripArrowHeight / (arrows.first().second - arrows.first().first);
+    const int arrowWidth = std::max(1, qRound(pattern.width() * scale));
+    const int cellWidth = 2 * arrowWidth;
+    const int period = cellWidth * arrows.size();
+    const int length = std::max(1, stripPictureLength / period) * period;
+    QImage picture(length, height, QImage::Format_ARGB32_Premultiplied);
     picture.fill(Qt::transparent);
-    if (pattern.isNull() || pattern.width() <= 0)
-        return picture;
     QPainter painter(&picture);
     painter.setOpacity(PathLineItem::lineOpacity);
-    const int top = (pattern.height() - height) / 2;
-    for (int x = 0; x < stripPictureLength; x += pattern.width())
-        painter.drawImage(QPointF(x, 0), pattern, QRectF(0, top, pattern.width(), height));
+    for (int i = 0; i < arrows.size(); ++i) {
+        const auto& [top, bottom] = arrows.at(i);
+        const QImage arrow = pattern.copy(0, top, pattern.width(), bottom - top)
+                                 .scaled(arrowWidth, qRound((bottom - top) * scale), Qt::IgnoreAspectRatio,
+                                         Qt::SmoothTransformation);
+        for (int x = i * cellWidth + arrowWidth / 2; x < length; x += period)
+            painter.drawImage(x, (height - arrow.height()) / 2, arrow);
+    }
     return picture;
 }
 
@@ -153,8 +190,9 @@ void PathLineItem::draw(QSGNode& root) const
     QSGTexture* texture = pictures.texture(QStringLiteral("pathLineStrip/%1/%2").arg(resource).arg(stripHeight),
                                            [resource, stripHeight] { return stripPicture(resource, stripHeight); });
     const bool mirrored = pathType != Path::PathType_TwoWay && m_n0->id() > m_n1->id();
-    for (qreal done = 0; done < strip.width(); done += stripPictureLength) {
-        const qreal length = std::min<qreal>(stripPictureLength, strip.width() - done);
+    const int pieceLength = texture->textureSize().width();
+    for (qreal done = 0; done < strip.width(); done += pieceLength) {
+        const qreal length = std::min<qreal>(pieceLength, strip.width() - done);
         const qreal left = mirrored ? strip.right() - done - length : strip.left() + done;
         image(texture, QRectF(left, strip.top(), length, strip.height()), QRectF(0, 0, length, strip.height()),
               mirrored ? QSGImageNode::MirrorHorizontally : QSGImageNode::NoTransform);
