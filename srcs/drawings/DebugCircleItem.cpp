@@ -4,6 +4,7 @@
 #include "CirclePictures.h"
 #include "DebugDrawingsLayer.h"
 #include "DrawingPictureNode.h"
+#include "MapScene.h"
 
 #include <QQuickWindow>
 
@@ -16,13 +17,13 @@ DebugCircleItem::DebugCircleItem(CircleDebugObject* circle, DebugDrawingsLayer* 
 
 void DebugCircleItem::sync()
 {
-    // The map's scene: 100 pixels a metre, y down; the item is the square about the circle.
+    // The item is the square about the circle.
     const qreal radius = m_circle->radius();
-    setPosition(QPointF(100 * (m_circle->x() - radius), -100 * (m_circle->y() + radius)));
-    setSize(QSizeF(200 * radius, 200 * radius));
+    setPosition(MapScene::point(m_circle->x() - radius, m_circle->y() + radius));
+    setSize(QSizeF(2 * radius, 2 * radius) * MapScene::pixelsPerMetre);
     m_color = QColor(m_circle->fillColor());
     m_borderColor = QColor(m_circle->color());
-    m_borderWidth = 100 * m_circle->lineWidth();
+    m_borderWidth = MapScene::pixelsPerMetre * m_circle->lineWidth();
     emit lookChanged();
     update();
 }

@@ -1,6 +1,7 @@
 #include "DebugLineItem.h"
 
 #include "LineDebugObject.h"
+#include "MapScene.h"
 
 #include <QQuickWindow>
 #include <QSGRectangleNode>
@@ -17,12 +18,11 @@ DebugLineItem::DebugLineItem(LineDebugObject* line, DebugDrawingsLayer* layer)
 
 void DebugLineItem::sync()
 {
-    // The map's scene: 100 pixels a metre, y down.
-    const QPointF from(100 * m_line->x0(), -100 * m_line->y0());
-    const QPointF to(100 * m_line->x1(), -100 * m_line->y1());
+    const QPointF from = MapScene::point(m_line->x0(), m_line->y0());
+    const QPointF to = MapScene::point(m_line->x1(), m_line->y1());
     const QPointF along = to - from;
     const qreal length = std::hypot(along.x(), along.y());
-    const qreal thickness = 100 * m_line->width();
+    const qreal thickness = MapScene::pixelsPerMetre * m_line->width();
     const QPointF centre = (from + to) / 2;
     setSize(QSizeF(length, thickness));
     setPosition(centre - QPointF(length / 2, thickness / 2));

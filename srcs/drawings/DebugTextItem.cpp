@@ -1,6 +1,7 @@
 #include "DebugTextItem.h"
 
 #include "DrawingPictureNode.h"
+#include "MapScene.h"
 #include "TextDebugObject.h"
 
 #include <QQuickWindow>
@@ -32,11 +33,11 @@ void DebugTextItem::sync()
         emit lookChanged();
         update();
     }
-    // The map's scene: 100 pixels a metre, y down; a document that names no place keeps the one there is.
+    // The map's scene has y down; a document that names no place keeps the one there is.
     if (data.contains(QStringLiteral("x")))
-        setX(100 * data.value(QStringLiteral("x")).toDouble());
+        setX(MapScene::pixelsPerMetre * data.value(QStringLiteral("x")).toDouble());
     if (data.contains(QStringLiteral("y")))
-        setY(-100 * data.value(QStringLiteral("y")).toDouble());
+        setY(-MapScene::pixelsPerMetre * data.value(QStringLiteral("y")).toDouble());
     if (data.contains(QStringLiteral("rotation")))
         setRotation(data.value(QStringLiteral("rotation")).toDouble());
     if (data.contains(QStringLiteral("opacity")))

@@ -3,6 +3,7 @@
 #include "EntryMarkerLayer.h"
 #include "GoalPose.h"
 #include "MapPictures.h"
+#include "MapScene.h"
 
 #include <QSGImageNode>
 #include <QSGOpacityNode>
@@ -42,7 +43,7 @@ void GoalPoseMarker::setStationItem(QQuickItem* stationItem)
 void GoalPoseMarker::place()
 {
     const Pose* pose = m_goalPose->pose();
-    setPosition(QPointF(100 * pose->x() - side / 2, -100 * pose->y() - side / 2));
+    setPosition(MapScene::point(pose->x(), pose->y()) - QPointF(side / 2, side / 2));
     if (!qFuzzyCompare(rotation(), -pose->phi())) {
         setRotation(-pose->phi());
         // The sign and the id turn back by the marker's turn.

@@ -1,6 +1,7 @@
 #include "PathLineHandles.h"
 
 #include "MapPictures.h"
+#include "MapScene.h"
 #include "Path.h"
 #include "PathLineItem.h"
 #include "PathLineLayer.h"
@@ -140,7 +141,7 @@ void PathLineHandles::mouseMoveEvent(QMouseEvent* event)
         return;
     // Measured in the bar's frame as it is now: the handle stays on the widened bar's upper edge.
     const qreal y = m_pressed->mapFromItem(this, event->localPos()).y();
-    m_pressed->path()->setCorridorWidth((m_pressThickness + m_pressY - y) / PathLineItem::scenePerMetre);
+    m_pressed->path()->setCorridorWidth((m_pressThickness + m_pressY - y) / MapScene::pixelsPerMetre);
 }
 
 void PathLineHandles::mouseReleaseEvent(QMouseEvent*)

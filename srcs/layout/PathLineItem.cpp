@@ -1,6 +1,7 @@
 #include "PathLineItem.h"
 
 #include "MapPictures.h"
+#include "MapScene.h"
 #include "Path.h"
 #include "PathLineLayer.h"
 #include "PathNode.h"
@@ -132,9 +133,9 @@ QRectF PathLineItem::stripRect() const
 
 void PathLineItem::place()
 {
-    const QPointF p0 = m_n0->position() * scenePerMetre, p1 = m_n1->position() * scenePerMetre;
-    const QPointF start(p0.x(), -p0.y()), end(p1.x(), -p1.y());
-    const qreal thickness = m_layer.corridorShown() ? scenePerMetre * path()->corridorWidth() : plainThickness;
+    const QPointF start = MapScene::point(m_n0->position()), end = MapScene::point(m_n1->position());
+    const qreal thickness =
+        m_layer.corridorShown() ? MapScene::pixelsPerMetre * path()->corridorWidth() : plainThickness;
     const qreal length = std::hypot(end.x() - start.x(), end.y() - start.y());
     const QPointF middle = (start + end) / 2;
     setSize(QSizeF(length, thickness));

@@ -21,8 +21,6 @@ class PathLineItem : public ShownContentItem
     /// Where the direction strip lies, in the item's own frame.
     Q_PROPERTY(QRectF stripRect READ stripRect NOTIFY stripRectChanged)
 public:
-    /// Scene pixels per metre of the hall.
-    static constexpr qreal scenePerMetre = 100;
     /// Bars, strips and handles are translucent by their pictures, so that all lines are drawn in one go.
     static constexpr qreal lineOpacity = 0.5;
 

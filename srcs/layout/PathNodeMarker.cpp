@@ -3,6 +3,7 @@
 #include "CirclePictures.h"
 #include "DragRule.h"
 #include "MapPictures.h"
+#include "MapScene.h"
 #include "Path.h"
 #include "PathNode.h"
 #include "PathNodeLayer.h"
@@ -13,8 +14,6 @@
 
 namespace {
 
-// Scene pixels per metre.
-constexpr qreal pixelsPerMetre = 100;
 // The translucency is in the pictures' colours, so that the discs and shadows of all nodes draw alike in one go.
 const QColor discColor(QStringLiteral("#99FFA500"));
 const QColor selectedColor(QStringLiteral("#99008000"));
@@ -72,8 +71,7 @@ void PathNodeMarker::showId(bool shown)
 
 void PathNodeMarker::place()
 {
-    const QPointF position = m_node->position();
-    setPosition(QPointF(pixelsPerMetre * position.x() - side / 2, -pixelsPerMetre * position.y() - side / 2));
+    setPosition(MapScene::point(m_node->position()) - QPointF(side / 2, side / 2));
     cull();
 }
 
@@ -134,7 +132,7 @@ void PathNodeMarker::mouseMoveEvent(QMouseEvent* event)
     if (!m_pressed || !m_node)
         return;
     const QPointF moved = nodeLayer().mapFromScene(event->windowPos()) - m_pressPoint;
-    if (const auto position = DragRule::dragged(m_startPosition, QPointF(moved.x() / pixelsPerMetre, -moved.y() / pixelsPerMetre)))
+    if (const auto position = DragRule::dragged(m_startPosition, MapScene::hallDisplacement(moved)))
         m_node->setPosition(*position);
 }
 

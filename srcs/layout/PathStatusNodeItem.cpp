@@ -1,6 +1,7 @@
 #include "PathStatusNodeItem.h"
 
 #include "MapPictures.h"
+#include "MapScene.h"
 #include "PathStatusData.h"
 #include "PathStatusLayer.h"
 
@@ -53,7 +54,7 @@ PathStatusNodeItem::PathStatusNodeItem(PathStatusData* point, PathStatusLayer* l
 
 void PathStatusNodeItem::showPoint()
 {
-    setPosition(QPointF(100 * m_point->x(), -100 * m_point->y()));
+    setPosition(MapScene::point(m_point->x(), m_point->y()));
     m_layer->place(this);
     const QColor color = statusColor(m_point->status());
     if (color.isValid() && color != m_color) {

@@ -6,6 +6,7 @@
 #include "GoalPoseContainer.h"
 #include "GoalPoseMarker.h"
 #include "MapPictures.h"
+#include "MapScene.h"
 #include "Station.h"
 
 #include <QQmlComponent>
@@ -139,7 +140,7 @@ void StationMarker::resize()
 void StationMarker::place()
 {
     const Pose* pose = m_station->pose();
-    setPosition(QPointF(100 * pose->x() - (manual() ? width() / 2 : 0), -100 * pose->y() - height() / 2));
+    setPosition(MapScene::point(pose->x(), pose->y()) - QPointF(manual() ? width() / 2 : 0, height() / 2));
     if (!qFuzzyCompare(rotation(), -pose->phi())) {
         setRotation(-pose->phi());
         // The id and the hand turn back by the station's turn.
@@ -191,7 +192,7 @@ void StationMarker::drawDockingLine()
         return;
     const Pose* from = m_station->pose();
     const Pose* to = m_goalPoseItem->goalPose()->pose();
-    m_dockingLine->setLine(QPointF(100 * from->x(), -100 * from->y()), QPointF(100 * to->x(), -100 * to->y()));
+    m_dockingLine->setLine(MapScene::point(from->x(), from->y()), MapScene::point(to->x(), to->y()));
 }
 
 // Shown with the goal poses' layer: a line to a hidden goal pose would end in empty space. Left out while the

@@ -1,5 +1,7 @@
 #include "NavigationPlanShape.h"
 
+#include "MapScene.h"
+
 #include <QImage>
 #include <QPainter>
 #include <QQuickWindow>
@@ -67,8 +69,8 @@ void NavigationPlanShape::setPlan(const QVariantList& plan)
     m_points.resize(count);
     for (int i = 0; i < count; ++i) {
         const QVariantMap entry = plan.at(i).toMap();
-        m_points[i].position = QPointF(100 * entry.value(QStringLiteral("x")).toDouble(),
-                                       -100 * entry.value(QStringLiteral("y")).toDouble());
+        m_points[i].position = MapScene::point(entry.value(QStringLiteral("x")).toDouble(),
+                                               entry.value(QStringLiteral("y")).toDouble());
         m_points[i].cost = entry.value(QStringLiteral("cost")).toDouble();
     }
     update();
