@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QVector>
+
+#include <functional>
+
+class QQuickItem;
+
+/// Hands waiting objects to a maker a slice per frame of an item's window: what does not fit into this slice
+/// waits for the item's polish before a later frame, so that a document of thousands of entries never blocks the
+/// window. An object deleted while it waits is skipped.
+class FrameSlicer
+{
+public:
+    /// `make` takes one object and tells whether it made something for it.
+    FrameSlicer(QQuickItem& item, std::function<bool(QObject*)> make);
+
+    /// The objects wait instead of those waiting so far.
+    void replace(const QVector<QObject*>& objects);
+    /// The objects wait after those waiting so far.
+    void append(const QVector<QObject*>& objects);
+    void clear();
+    /// Takes the objects that fit into this slice and asks for the next one while some still wait; how many
+    /// made something. The item calls it from its polish, and once right after objects came.
+    int takeSlice();
+
+private:
+    void wait(const QVector<QObject*>& objects);
+
+    QQuickItem& m_item;
+    const std::function<bool(QObject*)> m_make;
+    QVector<QPointer<QObject>> m_waiting;
+    int m_next = 0;
+    QElapsedTimer m_clock;
+    qint64 m_lastSliceEnd = 0;
+};
