@@ -1,5 +1,6 @@
 #include "FrameSlicer.h"
 
+#include <QElapsedTimer>
 #include <QQuickItem>
 
 namespace {
@@ -12,13 +13,25 @@ constexpr qint64 longestSliceNs = 200 * 1000 * 1000;
 // Made in any case: the items of a small document are there as soon as its entries are, however slow the machine.
 constexpr int fewestInSlice = 32;
 
+// The slicers all run on the window's thread.
+QElapsedTimer& sliceClock()
+{
+    static QElapsedTimer clock = [] {
+        QElapsedTimer started;
+        started.start();
+        return started;
+    }();
+    return clock;
+}
+
+qint64 lastSliceEnd = 0;
+
 } // namespace
 
 FrameSlicer::FrameSlicer(QQuickItem& item, std::function<bool(QObject*)> make)
     : m_item(item)
     , m_make(std::move(make))
 {
-    m_clock.start();
 }
 
 void FrameSlicer::replace(const QVector<QObject*>& objects)
@@ -38,7 +51,7 @@ void FrameSlicer::wait(const QVector<QObject*>& objects)
     for (QObject* object : objects)
         m_waiting << object;
     // The first slice comes now, a short one: the document itself took this turn.
-    m_lastSliceEnd = m_clock.nsecsElapsed();
+    lastSliceEnd = sliceClock().nsecsElapsed();
 }
 
 void FrameSlicer::clear()
@@ -49,10 +62,10 @@ void FrameSlicer::clear()
 
 int FrameSlicer::takeSlice()
 {
-    const qint64 start = m_clock.nsecsElapsed();
-    const qint64 end = start + qBound(shortestSliceNs, start - m_lastSliceEnd, longestSliceNs);
+    const qint64 start = sliceClock().nsecsElapsed();
+    const qint64 end = start + qBound(shortestSliceNs, start - lastSliceEnd, longestSliceNs);
     int made = 0;
-    while (m_next < m_waiting.size() && (made < fewestInSlice || m_clock.nsecsElapsed() < end)) {
+    while (m_next < m_waiting.size() && (made < fewestInSlice || sliceClock().nsecsElapsed() < end)) {
         QObject* object = m_waiting.at(m_next++);
         if (object && m_make(object))
             ++made;
@@ -63,6 +76,6 @@ int FrameSlicer::takeSlice()
     } else {
         clear();
     }
-    m_lastSliceEnd = m_clock.nsecsElapsed();
+    lastSliceEnd = sliceClock().nsecsElapsed();
     return made;
 }

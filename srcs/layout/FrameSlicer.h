@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QElapsedTimer>
 #include <QPointer>
 #include <QVector>
 
@@ -10,7 +9,9 @@ class QQuickItem;
 
 /// Hands waiting objects to a maker a slice per frame of an item's window: what does not fit into this slice
 /// waits for the item's polish before a later frame, so that a document of thousands of entries never blocks the
-/// window. An object deleted while it waits is skipped.
+/// window. An object deleted while it waits is skipped. All slicers share one budget: a slice lasts as long as the
+/// window took for everything else since any slicer's last slice, so that two layers filling at once do not each
+/// count the other's slice as the window's work and grow their slices without end.
 class FrameSlicer
 {
 public:
@@ -33,6 +34,4 @@ private:
     const std::function<bool(QObject*)> m_make;
     QVector<QPointer<QObject>> m_waiting;
     int m_next = 0;
-    QElapsedTimer m_clock;
-    qint64 m_lastSliceEnd = 0;
 };
