@@ -294,7 +294,6 @@ Item {
 
         PathNetworkVis {
             id: pathNetworkVis
-            itemQueue: itemQueue
             anchors.fill: parent
             z: MapViewMath.pathNetworkZ(mainWindow.userInteractionMode, mainWindow.userInteractionSubMode)
             visible: map.layersShown.pathNetwork

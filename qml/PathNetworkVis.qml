@@ -9,9 +9,6 @@ import "Constants.js" as Global
 Item {
     id: pathNetworkVis
 
-    // Makes the items a slice at a time (MapItemQueue).
-    property QtObject itemQueue: null
-
     // While a node is dragged, it, its lines and their other ends are drawn live between two pictures of the rest
     // of the network (its bars, and what lies above them), which does not change meanwhile: a frame then draws two
     // pictures and a handful of items instead of thousands of translucent corridors and handles.
@@ -22,23 +19,6 @@ Item {
     // Corridor handles show only in the editor's pointer mode.
     readonly property bool corridorHandlesShown: nodesShown && mainWindow.userInteractionSubMode
                                                                === Global.editPathNetworkPointerMode
-
-    // Gives every node after the first without a line ending at it a line from its predecessor; a slice at a
-    // time, so that a path of thousands of nodes never blocks a frame.
-    function buildPath(path) {
-        var nodes = path.nodes()
-        itemQueue.addList("", nodes, function(node, i) { buildLine(i > 0 ? nodes[i - 1] : null, node) })
-    }
-
-    function buildLine(previous, node) {
-        if (previous && itemQueue.alive(previous))
-            restingBars.addLine(previous, node)
-    }
-
-    // Each network replaces the paths still waiting from the one before.
-    function buildNetwork() {
-        itemQueue.addList("paths", PathNetwork.network(), buildPath)
-    }
 
     // The dragged node and the other ends of its lines become live; the pictures cover what the window shows.
     function startDrag(node) {
@@ -56,12 +36,6 @@ Item {
 
     function endDrag() {
         liveNodes = []
-    }
-
-    Connections {
-        target: PathNetwork
-        function onNetworkChanged() { pathNetworkVis.buildNetwork() }
-        function onPathChanged(path) { pathNetworkVis.buildPath(path) }
     }
 
     // Corridor handles and node handles, in this order above the bars.
@@ -124,6 +98,7 @@ Item {
         width: 1
         height: 1
         z: 0
+        network: PathNetwork
         culler: mainWindow.mapItem ? mainWindow.mapItem.viewCuller : null
         liveLayer: liveBars
         draggedNode: pathNetworkVis.draggedNode
@@ -200,6 +175,4 @@ Item {
         barsPicture.coverWindow()
         overBarsPicture.coverWindow()
     }
-
-    Component.onCompleted: buildNetwork()
 }

@@ -3,22 +3,10 @@
 #include "EntryMarker.h"
 #include "MapViewCuller.h"
 
-namespace {
-
-// The time spent making markers before a frame: as long as the window took for everything else since the last
-// slice, within these bounds. A slow frame (a large hall drawn by software) gets as long a slice, so that the
-// markers come in a few frames; a fast one a short slice, so that frames keep coming.
-constexpr qint64 shortestSliceNs = 8 * 1000 * 1000;
-constexpr qint64 longestSliceNs = 200 * 1000 * 1000;
-// Made in any case: the markers of a small document are there as soon as its entries are, however slow the machine.
-constexpr int fewestInSlice = 32;
-
-} // namespace
-
 EntryMarkerLayer::EntryMarkerLayer(QQuickItem* parent)
     : QQuickItem(parent)
+    , m_slicer(*this, [this](QObject* entry) { return makeMarkerOf(entry); })
 {
-    m_clock.start();
 }
 
 void EntryMarkerLayer::setViewCuller(MapViewCuller* culler)
@@ -71,21 +59,18 @@ void EntryMarkerLayer::cull(EntryMarker* marker)
 
 void EntryMarkerLayer::takeEntries()
 {
-    m_waiting.clear();
-    m_next = 0;
+    QVector<QObject*> waiting;
     for (QObject* entry : entries()) {
         if (!m_markers.contains(entry))
-            m_waiting << entry;
+            waiting << entry;
     }
-    // The first slice now, a short one: the document itself took this turn.
-    m_lastSliceEnd = m_clock.nsecsElapsed();
+    m_slicer.replace(waiting);
     makeSlice();
 }
 
 void EntryMarkerLayer::removeAllMarkers()
 {
-    m_waiting.clear();
-    m_next = 0;
+    m_slicer.clear();
     const QList<EntryMarker*> all = m_markers.values();
     for (EntryMarker* marker : all)
         marker->entryRemoved();
@@ -98,27 +83,17 @@ void EntryMarkerLayer::updatePolish()
 
 void EntryMarkerLayer::makeSlice()
 {
-    const qint64 start = m_clock.nsecsElapsed();
-    const qint64 end = start + qBound(shortestSliceNs, start - m_lastSliceEnd, longestSliceNs);
-    int made = 0;
-    while (m_next < m_waiting.size() && (made < fewestInSlice || m_clock.nsecsElapsed() < end)) {
-        QObject* entry = m_waiting.at(m_next++);
-        // Gone while it waited, or given a marker by an earlier list.
-        if (!entry || m_markers.contains(entry))
-            continue;
-        m_markers.insert(entry, makeMarker(entry));
-        ++made;
-    }
-    if (m_next < m_waiting.size()) {
-        // The next slice comes before the next frame; asked for now, it would run in this frame's polish.
-        QMetaObject::invokeMethod(this, [this] { polish(); }, Qt::QueuedConnection);
-    } else {
-        m_waiting.clear();
-        m_next = 0;
-    }
-    m_lastSliceEnd = m_clock.nsecsElapsed();
-    if (made > 0)
+    if (m_slicer.takeSlice() > 0)
         emit markersMade();
+}
+
+bool EntryMarkerLayer::makeMarkerOf(QObject* entry)
+{
+    // Given a marker by an earlier list.
+    if (m_markers.contains(entry))
+        return false;
+    m_markers.insert(entry, makeMarker(entry));
+    return true;
 }
 
 void EntryMarkerLayer::entryRemoved(EntryMarker* marker)

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "FrameSlicer.h"
 #include "MapViewCuller.h"
 
-#include <QElapsedTimer>
 #include <QHash>
 #include <QPointer>
 #include <QQuickItem>
@@ -68,6 +68,8 @@ protected:
     friend class EntryMarker;
 
 private:
+    /// Gives the entry a marker unless it has one.
+    bool makeMarkerOf(QObject* entry);
     void makeSlice();
     void redrawMarkers();
 
@@ -76,8 +78,5 @@ private:
     int m_animationStep = 0;
     bool m_clickable = false;
     QHash<const QObject*, EntryMarker*> m_markers;
-    QVector<QPointer<QObject>> m_waiting;
-    int m_next = 0;
-    QElapsedTimer m_clock;
-    qint64 m_lastSliceEnd = 0;
+    FrameSlicer m_slicer;
 };

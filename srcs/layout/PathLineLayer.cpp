@@ -2,11 +2,34 @@
 
 #include "Path.h"
 #include "PathLineItem.h"
+#include "PathNetwork.h"
 #include "PathNode.h"
 
 PathLineLayer::PathLineLayer(QQuickItem* parent)
     : QQuickItem(parent)
+    , m_slicer(*this, [this](QObject* node) { return makeLineTo(static_cast<PathNode*>(node)); })
 {
+}
+
+PathNetwork* PathLineLayer::network() const
+{
+    return m_network;
+}
+
+void PathLineLayer::setNetwork(PathNetwork* network)
+{
+    if (network == m_network)
+        return;
+    if (m_network)
+        disconnect(m_network, nullptr, this, nullptr);
+    m_network = network;
+    if (m_network) {
+        connect(m_network, &PathNetwork::networkChanged, this, &PathLineLayer::takeNetwork);
+        connect(m_network, &PathNetwork::pathChanged, this,
+                [this](const QVariant& path) { takePath(path.value<Path*>()); });
+    }
+    takeNetwork();
+    emit networkChanged();
 }
 
 void PathLineLayer::setCuller(MapViewCuller* culler)
@@ -78,6 +101,56 @@ void PathLineLayer::addLine(PathNode* n0, PathNode* n1)
     connect(n1, &PathNode::removed, line, [this, key] { removeLine(key); });
     line->setOnSelectedPath(m_selectedPath && line->path() == m_selectedPath);
     showLive(line);
+}
+
+void PathLineLayer::takeNetwork()
+{
+    QVector<QObject*> ends;
+    if (m_network) {
+        for (const Path* path : m_network->paths())
+            collectEnds(path, ends);
+    }
+    // The lines still waiting from the network before are among these.
+    m_slicer.replace(ends);
+    m_slicer.takeSlice();
+}
+
+void PathLineLayer::takePath(const Path* path)
+{
+    QVector<QObject*> ends;
+    collectEnds(path, ends);
+    m_slicer.append(ends);
+    m_slicer.takeSlice();
+}
+
+void PathLineLayer::collectEnds(const Path* path, QVector<QObject*>& ends)
+{
+    if (!path)
+        return;
+    for (PathNode* node : path->nodeList()) {
+        if (!node->hasLineElement())
+            ends << node;
+    }
+}
+
+void PathLineLayer::updatePolish()
+{
+    m_slicer.takeSlice();
+}
+
+bool PathLineLayer::makeLineTo(PathNode* node)
+{
+    if (node->hasLineElement())
+        return false;
+    const QList<PathNode*>& nodes = node->path()->nodeList();
+    // A node's id is its place in its path, but for a moment during an edit.
+    int index = node->id() - 1;
+    if (nodes.value(index) != node)
+        index = nodes.indexOf(node);
+    if (index < 1)
+        return false;
+    addLine(nodes.at(index - 1), node);
+    return true;
 }
 
 void PathLineLayer::removeLine(const Key& key)

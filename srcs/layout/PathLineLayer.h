@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FrameSlicer.h"
 #include "MapViewCuller.h"
 
 #include <QHash>
@@ -9,13 +10,17 @@
 
 class Path;
 class PathLineItem;
+class PathNetwork;
 class PathNode;
 
 /// The map layer of the path network's lines: one item per pair of consecutive nodes, keyed by the pair, which
-/// follows its nodes and path and goes with either node. While a node is dragged, its lines move to the live layer.
+/// follows its nodes and path and goes with either node. The lines of the network's paths are made a slice per
+/// frame; a rebroadcast keeps the lines of the pairs that stay. While a node is dragged, its lines move to the live
+/// layer.
 class PathLineLayer : public QQuickItem
 {
     Q_OBJECT
+    Q_PROPERTY(PathNetwork* network READ network WRITE setNetwork NOTIFY networkChanged)
     Q_PROPERTY(MapViewCuller* culler READ culler WRITE setCuller NOTIFY cullerChanged)
     /// Where the lines of the dragged node are drawn meanwhile.
     Q_PROPERTY(QQuickItem* liveLayer READ liveLayer WRITE setLiveLayer NOTIFY liveLayerChanged)
@@ -27,6 +32,8 @@ class PathLineLayer : public QQuickItem
 public:
     explicit PathLineLayer(QQuickItem* parent = nullptr);
 
+    PathNetwork* network() const;
+    void setNetwork(PathNetwork* network);
     MapViewCuller* culler() const { return m_culler; }
     void setCuller(MapViewCuller* culler);
     QQuickItem* liveLayer() const { return m_liveLayer; }
@@ -39,13 +46,14 @@ public:
     void setCorridorShown(bool shown);
 
     /// Gives the line from `n0` to `n1` an item, unless a line already ends at `n1`.
-    Q_INVOKABLE void addLine(PathNode* n0, PathNode* n1);
+    void addLine(PathNode* n0, PathNode* n1);
     /// Shows or hides the line as the culler finds it in or out of the window.
     void cull(PathLineItem* line) const;
     /// Tells the corridor handles that the line moved, turned, widened, or was shown or hidden.
     void changed(const PathLineItem& line);
 
 signals:
+    void networkChanged();
     void cullerChanged();
     void liveLayerChanged();
     void draggedNodeChanged();
@@ -55,16 +63,27 @@ signals:
     /// hidden.
     void linesChanged(bool live);
 
+protected:
+    void updatePolish() override;
+
 private:
     using Key = QPair<const PathNode*, const PathNode*>;
 
+    void takeNetwork();
+    void takePath(const Path* path);
+    /// The path's nodes that no line ends at yet.
+    static void collectEnds(const Path* path, QVector<QObject*>& ends);
+    /// Gives the line from the node's predecessor to the node an item, unless the node has one.
+    bool makeLineTo(PathNode* node);
     void removeLine(const Key& key);
     void showLive(PathLineItem* line);
 
+    QPointer<PathNetwork> m_network;
     QPointer<MapViewCuller> m_culler;
     QPointer<QQuickItem> m_liveLayer;
     QPointer<QObject> m_draggedNode;
     QPointer<QObject> m_selectedPath;
     bool m_corridorShown = false;
     QHash<Key, PathLineItem*> m_lines;
+    FrameSlicer m_slicer;
 };

@@ -9,6 +9,10 @@
 #include <QDebug>
 #include <QLoggingCategory>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 PathNetwork* PathNetwork::_impl = nullptr;
 const int PathNetwork::maxDocumentNodes = 20000;
 const int PathNetwork::maxDocumentDepth = 16;
@@ -254,7 +258,14 @@ void PathNetwork::documentRead(const QByteArray& bytes, const std::shared_ptr<co
         qDebug() << "PathNetwork::setNetwork invalid XML data";
         return;
     }
+    const bool large = qMax(bytes.size(), m_document.size()) > PathNetworkLoader::maxBytesReadAtOnce;
     apply(bytes, document);
+#ifdef __GLIBC__
+    // The replaced document's records, read on the loader's thread, leave free pages that the allocator would keep:
+    // each large rebroadcast would leave the console megabytes larger. A few milliseconds hand them back.
+    if (large)
+        malloc_trim(0);
+#endif
 }
 
 void PathNetwork::apply(const QByteArray& bytes, std::shared_ptr<const PathNetworkDocument> document)

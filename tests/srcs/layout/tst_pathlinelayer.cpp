@@ -1,6 +1,7 @@
 #include "Path.h"
 #include "PathLineItem.h"
 #include "PathLineLayer.h"
+#include "PathNetwork.h"
 #include "PathNode.h"
 
 #include <QQuickItem>
@@ -9,13 +10,35 @@
 
 #include <memory>
 
+namespace {
+
+// Paths of `nodes` nodes each along the x axis, one above the other; the second node of the first path at
+// `secondX`, and the last path left out unless `lastPath`.
+QByteArray networkDocument(int paths, int nodes, qreal secondX, bool lastPath = true)
+{
+    QString text = QStringLiteral("<root><paths>");
+    for (int p = 1; p <= paths - (lastPath ? 0 : 1); ++p) {
+        text += QStringLiteral(R"(<path id="%1" direction="1" width="1"><nodes>)").arg(p);
+        for (int n = 1; n <= nodes; ++n) {
+            const qreal x = p == 1 && n == 2 ? secondX : n;
+            text += QStringLiteral("<node id=\"%1\"><x>%2</x><y>%3</y></node>").arg(n).arg(x).arg(p);
+        }
+        text += QStringLiteral("</nodes></path>");
+    }
+    return (text + QStringLiteral("</paths><areas/></root>")).toUtf8();
+}
+
+} // namespace
+
 // The map layer of the path network's lines: an item per pair of consecutive nodes, along its nodes, as wide as
 // the corridor while corridors show, gone with either node, and in the live layer while one of its nodes is dragged.
+// The lines of a network's paths are made by the layer itself, and kept by a rebroadcast that keeps their nodes.
 class TestPathLineLayer : public QObject
 {
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void init();
     void cleanup();
     void lineLiesAlongItsNodes();
@@ -29,17 +52,31 @@ private slots:
     void draggedNodesLinesAreLive_data();
     void draggedNodesLinesAreLive();
     void selectedPathsLinesLieAbove();
+    void networkGivesEveryPairALine();
+    void rebroadcastKeepsTheLineObjects_data();
+    void rebroadcastKeepsTheLineObjects();
+    void removedPathTakesItsLines();
+    void pathGrownByAnEditGetsItsNewLine();
+    void largeNetworksLinesAllCome();
 
 private:
     Path* makePath(const QList<QPointF>& points);
     void addLines(Path* path);
     QList<PathLineItem*> linesIn(QQuickItem* layer) const;
+    PathNetwork& followNetwork(const QByteArray& document);
 
     std::unique_ptr<QQuickWindow> m_window;
+    std::unique_ptr<PathNetwork> m_network;
     PathLineLayer* m_layer = nullptr;
     QQuickItem* m_live = nullptr;
     QList<Path*> m_paths;
 };
+
+void TestPathLineLayer::initTestCase()
+{
+    // A shown window draws without a graphics card.
+    QQuickWindow::setSceneGraphBackend(QSGRendererInterface::Software);
+}
 
 void TestPathLineLayer::init()
 {
@@ -54,6 +91,15 @@ void TestPathLineLayer::cleanup()
     qDeleteAll(m_paths);
     m_paths.clear();
     m_window.reset();
+    m_network.reset();
+}
+
+PathNetwork& TestPathLineLayer::followNetwork(const QByteArray& document)
+{
+    m_network = std::make_unique<PathNetwork>();
+    m_network->setNetwork(document);
+    m_layer->setNetwork(m_network.get());
+    return *m_network;
 }
 
 Path* TestPathLineLayer::makePath(const QList<QPointF>& points)
@@ -224,6 +270,104 @@ void TestPathLineLayer::selectedPathsLinesLieAbove()
     m_layer->setSelectedPath(nullptr);
     for (PathLineItem* line : linesIn(m_layer))
         QCOMPARE(line->z(), 0.0);
+}
+
+void TestPathLineLayer::networkGivesEveryPairALine()
+{
+    PathNetwork& network = followNetwork(networkDocument(2, 3, 2));
+    const QList<PathLineItem*> lines = linesIn(m_layer);
+    QCOMPARE(lines.size(), 4);
+    for (PathLineItem* line : lines) {
+        const QList<PathNode*>& nodes = line->path()->nodeList();
+        QCOMPARE(nodes.indexOf(line->n1()), nodes.indexOf(line->n0()) + 1);
+        QVERIFY(line->n1()->hasLineElement());
+    }
+    for (const Path* path : network.paths())
+        QVERIFY(!path->nodeList().first()->hasLineElement());
+}
+
+void TestPathLineLayer::rebroadcastKeepsTheLineObjects_data()
+{
+    QTest::addColumn<QByteArray>("rebroadcast");
+    QTest::addColumn<int>("lines");
+    QTest::newRow("one node moved") << networkDocument(2, 3, 2.5) << 4;
+    QTest::newRow("a path added") << networkDocument(3, 3, 2) << 6;
+}
+
+void TestPathLineLayer::rebroadcastKeepsTheLineObjects()
+{
+    QFETCH(QByteArray, rebroadcast);
+    QFETCH(int, lines);
+    PathNetwork& network = followNetwork(networkDocument(2, 3, 2));
+    QList<QPointer<PathLineItem>> before;
+    for (PathLineItem* line : linesIn(m_layer))
+        before << line;
+    PathNode* second = network.paths().value(1)->nodeList().at(1);
+    const QPointF secondPlace = second->position();
+
+    network.setNetwork(rebroadcast);
+    QTRY_COMPARE(linesIn(m_layer).size(), lines);
+    const QList<PathLineItem*> after = linesIn(m_layer);
+    for (const QPointer<PathLineItem>& line : before) {
+        QVERIFY(line);
+        QVERIFY(after.contains(line));
+    }
+    QCOMPARE(network.paths().value(1)->nodeList().at(1), second);
+    // The lines of a moved node follow it.
+    for (PathLineItem* line : after) {
+        if (line->n1() == second)
+            QCOMPARE(line->mapToItem(m_layer, QPointF(line->width(), line->height() / 2)),
+                     QPointF(second->position().x(), -second->position().y()) * PathLineItem::scenePerMetre);
+    }
+    QCOMPARE(secondPlace != second->position(), lines == 4);
+}
+
+void TestPathLineLayer::removedPathTakesItsLines()
+{
+    PathNetwork& network = followNetwork(networkDocument(3, 3, 2));
+    QCOMPARE(linesIn(m_layer).size(), 6);
+    QPointer<PathLineItem> gone;
+    for (PathLineItem* line : linesIn(m_layer)) {
+        if (line->path() == network.paths().value(3))
+            gone = line;
+    }
+    QVERIFY(gone);
+
+    network.setNetwork(networkDocument(3, 3, 2, false));
+    QCOMPARE(network.paths().size(), 2);
+    const QList<PathLineItem*> lines = linesIn(m_layer);
+    QCOMPARE(lines.size(), 4);
+    QVERIFY(!lines.contains(gone.data()));
+    QTRY_VERIFY(!gone);
+}
+
+void TestPathLineLayer::pathGrownByAnEditGetsItsNewLine()
+{
+    PathNetwork& network = followNetwork(networkDocument(1, 2, 2));
+    Path* path = network.paths().value(1);
+    PathNode* added = path->addNode(5, 5);
+    const QList<PathLineItem*> lines = linesIn(m_layer);
+    QCOMPARE(lines.size(), 2);
+    QVERIFY(std::any_of(lines.begin(), lines.end(), [path, added](const PathLineItem* line) {
+        return line->n0() == path->nodeList().at(1) && line->n1() == added;
+    }));
+}
+
+void TestPathLineLayer::largeNetworksLinesAllCome()
+{
+    // The slices after the first come before the frames of a shown window.
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    const int paths = 100;
+    const int nodes = 100;
+    PathNetwork& network = followNetwork(networkDocument(paths, nodes, 2));
+    // A document of this size is read away from the main thread.
+    QTRY_COMPARE(network.paths().size(), paths);
+    QTRY_COMPARE_WITH_TIMEOUT(linesIn(m_layer).size(), paths * (nodes - 1), 60000);
+    for (const Path* path : network.paths()) {
+        for (int i = 1; i < nodes; ++i)
+            QVERIFY(path->nodeList().at(i)->hasLineElement());
+    }
 }
 
 QTEST_MAIN(TestPathLineLayer)

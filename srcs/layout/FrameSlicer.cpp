@@ -1,0 +1,81 @@
+#include "FrameSlicer.h"
+
+#include <QElapsedTimer>
+#include <QQuickItem>
+
+namespace {
+
+// The time spent making before a frame: as long as the window took for everything else since the last slice,
+// within these bounds. A slow frame (a large hall drawn by software) gets as long a slice, so that the items come
+// in a few frames; a fast one a short slice, so that frames keep coming.
+constexpr qint64 shortestSliceNs = 8 * 1000 * 1000;
+constexpr qint64 longestSliceNs = 200 * 1000 * 1000;
+// Made in any case: the items of a small document are there as soon as its entries are, however slow the machine.
+constexpr int fewestInSlice = 32;
+
+// The slicers all run on the window's thread.
+QElapsedTimer& sliceClock()
+{
+    static QElapsedTimer clock = [] {
+        QElapsedTimer started;
+        started.start();
+        return started;
+    }();
+    return clock;
+}
+
+qint64 lastSliceEnd = 0;
+
+} // namespace
+
+FrameSlicer::FrameSlicer(QQuickItem& item, std::function<bool(QObject*)> make)
+    : m_item(item)
+    , m_make(std::move(make))
+{
+}
+
+void FrameSlicer::replace(const QVector<QObject*>& objects)
+{
+    clear();
+    wait(objects);
+}
+
+void FrameSlicer::append(const QVector<QObject*>& objects)
+{
+    wait(objects);
+}
+
+void FrameSlicer::wait(const QVector<QObject*>& objects)
+{
+    m_waiting.reserve(m_waiting.size() + objects.size());
+    for (QObject* object : objects)
+        m_waiting << object;
+    // The first slice comes now, a short one: the document itself took this turn.
+    lastSliceEnd = sliceClock().nsecsElapsed();
+}
+
+void FrameSlicer::clear()
+{
+    m_waiting.clear();
+    m_next = 0;
+}
+
+int FrameSlicer::takeSlice()
+{
+    const qint64 start = sliceClock().nsecsElapsed();
+    const qint64 end = start + qBound(shortestSliceNs, start - lastSliceEnd, longestSliceNs);
+    int made = 0;
+    while (m_next < m_waiting.size() && (made < fewestInSlice || sliceClock().nsecsElapsed() < end)) {
+        QObject* object = m_waiting.at(m_next++);
+        if (object && m_make(object))
+            ++made;
+    }
+    if (m_next < m_waiting.size()) {
+        // The next slice comes before the next frame; asked for now, it would run in this frame's polish.
+        QMetaObject::invokeMethod(&m_item, [item = &m_item] { item->polish(); }, Qt::QueuedConnection);
+    } else {
+        clear();
+    }
+    lastSliceEnd = sliceClock().nsecsElapsed();
+    return made;
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QPointer>
+#include <QVector>
+
+#include <functional>
+
+class QQuickItem;
+
+/// Hands waiting objects to a maker a slice per frame of an item's window: what does not fit into this slice
+/// waits for the item's polish before a later frame, so that a document of thousands of entries never blocks the
+/// window. An object deleted while it waits is skipped. All slicers share one budget: a slice lasts as long as the
+/// window took for everything else since any slicer's last slice, so that two layers filling at once do not each
+/// count the other's slice as the window's work and grow their slices without end.
+class FrameSlicer
+{
+public:
+    /// `make` takes one object and tells whether it made something for it.
+    FrameSlicer(QQuickItem& item, std::function<bool(QObject*)> make);
+
+    /// The objects wait instead of those waiting so far.
+    void replace(const QVector<QObject*>& objects);
+    /// The objects wait after those waiting so far.
+    void append(const QVector<QObject*>& objects);
+    void clear();
+    /// Takes the objects that fit into this slice and asks for the next one while some still wait; how many
+    /// made something. The item calls it from its polish, and once right after objects came.
+    int takeSlice();
+
+private:
+    void wait(const QVector<QObject*>& objects);
+
+    QQuickItem& m_item;
+    const std::function<bool(QObject*)> m_make;
+    QVector<QPointer<QObject>> m_waiting;
+    int m_next = 0;
+};
