@@ -9,10 +9,6 @@
 #include <QDebug>
 #include <QLoggingCategory>
 
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
-
 PathNetwork* PathNetwork::_impl = nullptr;
 const int PathNetwork::maxDocumentNodes = 20000;
 const int PathNetwork::maxDocumentDepth = 16;
@@ -258,14 +254,7 @@ void PathNetwork::documentRead(const QByteArray& bytes, const std::shared_ptr<co
         qDebug() << "PathNetwork::setNetwork invalid XML data";
         return;
     }
-    const bool large = qMax(bytes.size(), m_document.size()) > PathNetworkLoader::maxBytesReadAtOnce;
     apply(bytes, document);
-#ifdef __GLIBC__
-    // The replaced document's records, read on the loader's thread, leave free pages that the allocator would keep:
-    // each large rebroadcast would leave the console megabytes larger. A few milliseconds hand them back.
-    if (large)
-        malloc_trim(0);
-#endif
 }
 
 void PathNetwork::apply(const QByteArray& bytes, std::shared_ptr<const PathNetworkDocument> document)
@@ -276,16 +265,15 @@ void PathNetwork::apply(const QByteArray& bytes, std::shared_ptr<const PathNetwo
         parsed.insert(record.id, &record);
     if (isEqual(parsed)) {
         qDebug() << "PathNetwork::setNetwork new network is identical to old network";
-    } else {
-        if (replaceBy(parsed)) {
-            qDebug() << "network changed";
-            emit networkChanged();
-        }
-        // Paths and nodes that went, and the document before.
-        FreedMemory::returnSoon();
+    } else if (replaceBy(parsed)) {
+        qDebug() << "network changed";
+        emit networkChanged();
     }
     m_document = bytes;
     m_records = std::move(document);
+    // The document before, read on the loader's thread, and the paths and nodes that went leave free pages that the
+    // allocator would keep: each large rebroadcast would leave the console megabytes larger.
+    FreedMemory::returnSoon();
 }
 
 bool PathNetwork::replaceBy(const Records& parsed)
