@@ -313,11 +313,11 @@ void TestPathLineLayer::rebroadcastKeepsTheLineObjects()
         QVERIFY(after.contains(line));
     }
     QCOMPARE(network.paths().value(1)->nodeList().at(1), second);
-    // The lines of a moved node follow it.
+    // The lines of a moved node follow it: 100 scene pixels to the metre, y down.
     for (PathLineItem* line : after) {
         if (line->n1() == second)
             QCOMPARE(line->mapToItem(m_layer, QPointF(line->width(), line->height() / 2)),
-                     QPointF(second->position().x(), -second->position().y()) * PathLineItem::scenePerMetre);
+                     QPointF(second->position().x(), -second->position().y()) * 100);
     }
     QCOMPARE(secondPlace != second->position(), lines == 4);
 }
