@@ -104,6 +104,5 @@ void EntryMarkerLayer::entryRemoved(EntryMarker* marker)
 
 void EntryMarkerLayer::retire(EntryMarker* marker)
 {
-    marker->setParentItem(nullptr);
-    marker->deleteLater();
+    m_retired.retire(marker);
 }

@@ -2,6 +2,7 @@
 
 #include "FrameSlicer.h"
 #include "MapViewCuller.h"
+#include "RetiredItems.h"
 
 #include <QHash>
 #include <QPointer>
@@ -79,4 +80,5 @@ private:
     bool m_clickable = false;
     QHash<const QObject*, EntryMarker*> m_markers;
     FrameSlicer m_slicer;
+    RetiredItems m_retired;
 };

@@ -161,9 +161,9 @@ void PathLineLayer::removeLine(const Key& key)
     // The item goes later, and hears from neither node meanwhile: the other one may go first.
     disconnect(line->n0(), nullptr, line, nullptr);
     disconnect(line->n1(), nullptr, line, nullptr);
-    line->setParentItem(nullptr);
-    line->deleteLater();
-    emit linesChanged(line->live());
+    const bool live = line->live();
+    m_retired.retire(line);
+    emit linesChanged(live);
 }
 
 void PathLineLayer::cull(PathLineItem* line) const

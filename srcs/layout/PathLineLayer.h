@@ -2,6 +2,7 @@
 
 #include "FrameSlicer.h"
 #include "MapViewCuller.h"
+#include "RetiredItems.h"
 
 #include <QHash>
 #include <QPair>
@@ -86,4 +87,5 @@ private:
     bool m_corridorShown = false;
     QHash<Key, PathLineItem*> m_lines;
     FrameSlicer m_slicer;
+    RetiredItems m_retired;
 };
