@@ -158,17 +158,23 @@ TestCase {
     // A log's name is the robot's text: the download button's tool tip shows it as written.
     function test_downloadToolTipShowsTheNameAsPlainText() {
         openLogManager()
-        tryVerify(function() { return logEntry("<i>old</i>") !== null })
-        var button = Fixture.find(logEntry("<i>old</i>"), "downloadButton")
-        mouseMove(button, button.width / 2, button.height / 2)
-        // A tool tip is no item: it is among the button's data, not its children.
+        // The pointer rests on the entry's button; the list may still move or remake the entry under it while
+        // the robot's answers come in, so the pointer follows the button until its tool tip shows.
         var tip = null
-        for (var i = 0; i < button.data.length; ++i) {
-            if (button.data[i].objectName === "downloadToolTip")
-                tip = button.data[i]
-        }
-        verify(tip)
-        tryCompare(tip, "visible", true, 10000)
+        tryVerify(function() {
+            var entry = logEntry("<i>old</i>")
+            var button = entry ? Fixture.find(entry, "downloadButton") : null
+            if (!button)
+                return false
+            mouseMove(button, button.width / 2, button.height / 2)
+            // A tool tip is no item: it is among the button's data, not its children.
+            tip = null
+            for (var i = 0; i < button.data.length; ++i) {
+                if (button.data[i].objectName === "downloadToolTip")
+                    tip = button.data[i]
+            }
+            return tip !== null && tip.visible
+        }, 10000)
         compare(tip.text, "Download <i>old</i>")
         compare(tip.contentItem.textFormat, Text.PlainText)
         mouseMove(window.contentItem, 1, 1)
