@@ -10,6 +10,7 @@
 
 PathStatusLayer::PathStatusLayer(QQuickItem* parent)
     : QQuickItem(parent)
+    , m_slicer(*this, [this](QObject* point) { return addItem(static_cast<PathStatusData*>(point)); })
 {
 }
 
@@ -61,15 +62,26 @@ void PathStatusLayer::place(QQuickItem* item) const
 
 void PathStatusLayer::showLayout(const QVariantList& layout)
 {
+    QVector<QObject*> waiting;
     for (const QVariant& entry : layout) {
         auto* point = entry.value<PathStatusData*>();
         if (point && !m_items.contains(point))
-            addItem(point);
+            waiting << point;
     }
+    // The points still waiting from the layout before are among these, or gone.
+    m_slicer.replace(waiting);
+    m_slicer.takeSlice();
 }
 
-void PathStatusLayer::addItem(PathStatusData* point)
+void PathStatusLayer::updatePolish()
 {
+    m_slicer.takeSlice();
+}
+
+bool PathStatusLayer::addItem(PathStatusData* point)
+{
+    if (m_items.contains(point))
+        return false;
     auto* item = new PathStatusNodeItem(point, this);
     m_items.insert(point, item);
     connect(point, &PathStatusData::xChanged, item, &PathStatusNodeItem::showPoint);
@@ -78,6 +90,7 @@ void PathStatusLayer::addItem(PathStatusData* point)
     connect(point, &PathStatusData::removed, this, [this, point] { removeItem(point); });
     if (m_labelsShown)
         addLabel(item);
+    return true;
 }
 
 void PathStatusLayer::removeItem(PathStatusData* point)

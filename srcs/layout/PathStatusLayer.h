@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FrameSlicer.h"
 #include "MapViewCuller.h"
 #include "PathStatus.h"
 
@@ -13,8 +14,9 @@ class PathStatusData;
 class PathStatusNodeItem;
 
 /// The map layer of the fleet's path status: one item per status point, keyed by the point, so that a point that
-/// stays keeps its item and one that goes takes its item with it. Items are cheap enough that a layout of
-/// thousands of points gets them in one go. Labels with the points' ids are made only while they show.
+/// stays keeps its item and one that goes takes its item with it. The items of new points are made a slice per
+/// frame, so that a layout of thousands of points never blocks the window. Labels with the points' ids are made
+/// only while they show.
 class PathStatusLayer : public QQuickItem
 {
     Q_OBJECT
@@ -38,6 +40,9 @@ public:
     /// Shows or hides the item as the culler finds it in or out of the window.
     void place(QQuickItem* item) const;
 
+protected:
+    void updatePolish() override;
+
 signals:
     void pathStatusChanged();
     void cullerChanged();
@@ -46,7 +51,8 @@ signals:
 
 private:
     void showLayout(const QVariantList& layout);
-    void addItem(PathStatusData* point);
+    /// Gives the point an item unless it has one.
+    bool addItem(PathStatusData* point);
     void removeItem(PathStatusData* point);
     void updateLabels();
     void addLabel(PathStatusNodeItem* item) const;
@@ -56,4 +62,5 @@ private:
     QPointer<QQmlComponent> m_labelComponent;
     bool m_labelsShown = false;
     QHash<const PathStatusData*, PathStatusNodeItem*> m_items;
+    FrameSlicer m_slicer;
 };

@@ -19,6 +19,7 @@ class TestPathStatusLayer : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void init();
     void cleanup();
     void pointsThatStayKeepTheirItems();
@@ -37,6 +38,12 @@ private:
     PathStatusLayer* m_layer = nullptr;
 };
 
+void TestPathStatusLayer::initTestCase()
+{
+    // A shown window draws without a graphics card.
+    QQuickWindow::setSceneGraphBackend(QSGRendererInterface::Software);
+}
+
 void TestPathStatusLayer::init()
 {
     m_status = std::make_unique<PathStatus>();
@@ -44,6 +51,9 @@ void TestPathStatusLayer::init()
     m_window->resize(400, 300);
     m_layer = new PathStatusLayer(m_window->contentItem());
     m_layer->setPathStatus(m_status.get());
+    // Items of a large layout come a slice per frame: the window draws.
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
 }
 
 void TestPathStatusLayer::cleanup()
@@ -100,7 +110,7 @@ void TestPathStatusLayer::emptyLayoutRemovesEveryItem()
     for (int id = 1; id <= 2000; ++id)
         points += (points.isEmpty() ? "" : ",") + QByteArray(R"({"id":)") + QByteArray::number(id) + "}";
     setLayout(R"({"DATA":[)" + points + "]}");
-    QCOMPARE(items().size(), 2000);
+    QTRY_COMPARE(items().size(), 2000);
     setLayout(R"({"DATA":[)" + points + "]}");
     QCOMPARE(items().size(), 2000);
     setLayout(R"({"DATA":[]})");
