@@ -17,6 +17,8 @@ using namespace api2test;
 namespace {
 
 const QString clientName = QStringLiteral("camera");
+// How long an image may take to arrive: the sanitizer build on a loaded machine passes the default five seconds.
+constexpr int arrivalTimeoutMs = 30000;
 
 class RecordingCamera : public Camera
 {
@@ -140,7 +142,7 @@ QString TestCamera::nextImage(RecordingCamera& camera)
     const bool arrived = QTest::qWaitFor([&] {
         m_com->processEvents();
         return camera.images.size() > before;
-    });
+    }, arrivalTimeoutMs);
     return arrived ? camera.events.last() : QString();
 }
 
@@ -149,7 +151,7 @@ QString TestCamera::imageOf(RecordingCamera& camera, const QByteArray& bytes)
     const bool arrived = QTest::qWaitFor([&] {
         m_com->processEvents();
         return !camera.images.isEmpty() && camera.images.last() == bytes;
-    });
+    }, arrivalTimeoutMs);
     return arrived ? camera.events.last() : QString();
 }
 
@@ -158,7 +160,7 @@ QString TestCamera::imageSized(RecordingCamera& camera, int size)
     const bool arrived = QTest::qWaitFor([&] {
         m_com->processEvents();
         return !camera.images.isEmpty() && camera.images.last().size() == size;
-    });
+    }, arrivalTimeoutMs);
     return arrived ? camera.events.last() : QString();
 }
 
@@ -290,7 +292,7 @@ void TestCamera::describeCamera(RecordingCamera& camera)
     (void)QTest::qWaitFor([&] {
         m_com->processEvents();
         return allArrived();
-    });
+    }, arrivalTimeoutMs);
     QVERIFY2(allArrived(), qPrintable(camera.events.join(QLatin1String(" | "))));
 }
 
