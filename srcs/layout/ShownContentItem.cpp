@@ -1,6 +1,6 @@
 #include "ShownContentItem.h"
 
-#include <QSGNode>
+#include "ContentRootNode.h"
 
 ShownContentItem::ShownContentItem(QQuickItem* parent)
     : QQuickItem(parent)
@@ -10,7 +10,7 @@ ShownContentItem::ShownContentItem(QQuickItem* parent)
 
 QSGNode* ShownContentItem::updatePaintNode(QSGNode* oldNode, UpdatePaintNodeData*)
 {
-    QSGNode* root = oldNode ? oldNode : new QSGNode;
+    QSGNode* root = oldNode ? oldNode : new ContentRootNode;
     while (QSGNode* child = root->firstChild()) {
         root->removeChildNode(child);
         delete child;

@@ -1,5 +1,6 @@
 #include "TiledMapImage.h"
 
+#include "ContentRootNode.h"
 #include "MapProvider.h"
 
 #include <QQuickWindow>
@@ -123,7 +124,7 @@ QSGNode* TiledMapImage::updatePaintNode(QSGNode* oldNode, UpdatePaintNodeData*)
     QSGNode* root = oldNode;
     if (!root) {
         // A new scene graph: the tiles went with the old one.
-        root = new QSGNode;
+        root = new ContentRootNode;
         m_shown.clear();
         m_previous.clear();
         m_shownLevel = -1;

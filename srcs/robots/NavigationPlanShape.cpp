@@ -1,5 +1,6 @@
 #include "NavigationPlanShape.h"
 
+#include "ContentRootNode.h"
 #include "MapScene.h"
 
 #include <QImage>
@@ -24,7 +25,7 @@ constexpr double discOpacity = 0.8;
 constexpr int discDetail = 2;
 
 // The plan's nodes hang below this one, which holds the disc picture that all point nodes share.
-class PlanNode : public QSGNode
+class PlanNode : public ContentRootNode
 {
 public:
     ~PlanNode() override { delete discTexture; }
