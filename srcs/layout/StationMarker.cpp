@@ -244,6 +244,10 @@ void StationMarker::entryRemoved()
     setPoseManipulationEnabled(false);
     setClickable(false);
     setGoalPoseItem(nullptr);
+    // The line leaves the map now, not with the marker a turn later: items left behind in the layer's list would
+    // make each further removal of a large document search past them.
+    if (m_dockingLine)
+        m_dockingLine->setParentItem(nullptr);
     setLabel(QString());
     update();
     emit stationChanged();

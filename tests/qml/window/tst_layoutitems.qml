@@ -141,6 +141,24 @@ WindowTestCase {
         verify(station.dockingLine.visible)
     }
 
+    // A document without the station takes its docking line off the map with it.
+    function test_removedStationTakesItsDockingLineAlong() {
+        publishGoalPoses([{ id: 1, x: 2, y: 2, phi: 0 }])
+        publishStations([{ id: 9, x: 1, y: 1, phi: 0, numBelts: 1, stationType: "CS-BXS", dockingType: "LASER",
+                           approachLocation: 1 }])
+        verify(stationItem(9).dockingLine.visible)
+        compare(childrenNamed(item("stations"), "dockingLine").length, 1)
+
+        // Looked at as the document is applied, before anything deferred runs.
+        var linesLeft = -1
+        var look = function() { linesLeft = childrenNamed(item("stations"), "dockingLine").length }
+        StationsContainer.countChanged.connect(look)
+        verify(fleetServer.publishDocument("Stations", "{\"DATA\": []}"))
+        tryCompare(StationsContainer, "count", 0, 10000)
+        StationsContainer.countChanged.disconnect(look)
+        compare(linesLeft, 0)
+    }
+
     function sceneRect(target) {
         var topLeft = target.mapToItem(null, 0, 0)
         var bottomRight = target.mapToItem(null, target.width, target.height)
