@@ -64,6 +64,8 @@ void EntryMarkerLayer::takeEntries()
         if (!m_markers.contains(entry))
             waiting << entry;
     }
+    // Kept at its largest size: shrinking while thousands of markers go, it would rehash again and again.
+    m_markers.reserve(m_markers.size() + waiting.size());
     m_slicer.replace(waiting);
     makeSlice();
 }

@@ -110,6 +110,8 @@ void PathLineLayer::takeNetwork()
         for (const Path* path : m_network->paths())
             collectEnds(path, ends);
     }
+    // Kept at its largest size: shrinking while thousands of lines go, it would rehash again and again.
+    m_lines.reserve(m_lines.size() + ends.size());
     // The lines still waiting from the network before are among these.
     m_slicer.replace(ends);
     m_slicer.takeSlice();
