@@ -3,13 +3,17 @@
 #include <QElapsedTimer>
 #include <QQuickItem>
 
+#include <algorithm>
+
 namespace {
 
-// The time spent making before a frame: as long as the window took for everything else since the last slice,
-// within these bounds. A slow frame (a large hall drawn by software) gets as long a slice, so that the items come
-// in a few frames; a fast one a short slice, so that frames keep coming.
+// The time spent making before a frame: a few times as long as the window took for everything else since the
+// last slice, since each frame in between costs that time again, but never so long that the frame and its slice
+// together keep the window waiting beyond frameBudgetNs. A slow frame (a large hall drawn by software) gets a
+// long slice, so that the items come in a few frames; a fast one a short slice, so that frames keep coming.
+constexpr qint64 sliceToRestRatio = 3;
+constexpr qint64 frameBudgetNs = 150 * 1000 * 1000;
 constexpr qint64 shortestSliceNs = 8 * 1000 * 1000;
-constexpr qint64 longestSliceNs = 200 * 1000 * 1000;
 // Made in any case: the items of a small document are there as soon as its entries are, however slow the machine.
 constexpr int fewestInSlice = 32;
 
@@ -63,7 +67,8 @@ void FrameSlicer::clear()
 int FrameSlicer::takeSlice()
 {
     const qint64 start = sliceClock().nsecsElapsed();
-    const qint64 end = start + qBound(shortestSliceNs, start - lastSliceEnd, longestSliceNs);
+    const qint64 rest = start - lastSliceEnd;
+    const qint64 end = start + std::max(shortestSliceNs, std::min(sliceToRestRatio * rest, frameBudgetNs - rest));
     int made = 0;
     while (m_next < m_waiting.size() && (made < fewestInSlice || sliceClock().nsecsElapsed() < end)) {
         QObject* object = m_waiting.at(m_next++);

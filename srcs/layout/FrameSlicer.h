@@ -9,7 +9,7 @@ class QQuickItem;
 
 /// Hands waiting objects to a maker a slice per frame of an item's window: what does not fit into this slice
 /// waits for the item's polish before a later frame, so that a document of thousands of entries never blocks the
-/// window. An object deleted while it waits is skipped. All slicers share one budget: a slice lasts as long as the
+/// window. An object deleted while it waits is skipped. All slicers share one budget: a slice is measured against what the
 /// window took for everything else since any slicer's last slice, so that two layers filling at once do not each
 /// count the other's slice as the window's work and grow their slices without end.
 class FrameSlicer
