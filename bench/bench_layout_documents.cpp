@@ -50,6 +50,8 @@ using documents::gridPosition;
 
 constexpr int entries = 10000;
 constexpr int smallEntries = 10;
+// The longest wait between two looks at the map while no frame comes.
+constexpr int lookMs = 100;
 constexpr int pathCount = 12000;
 constexpr int smallPathCount = 10;
 constexpr int shownTimeoutMs = 180000;
@@ -418,11 +420,21 @@ int main(int argc, char* argv[])
             fprintf(stderr, "the peer refused the document \"%s\"\n", qPrintable(step.name));
             return 1;
         }
+        // Looked at once a frame (and at least every lookMs): a look walks every item of the layer, and looking
+        // after every event would take from the main thread that is measured.
+        bool framed = true;
+        const auto frames = QObject::connect(window, &QQuickWindow::frameSwapped, window, [&] { framed = true; });
+        QElapsedTimer sinceLook;
+        sinceLook.start();
         bool isShown = false;
         while (!isShown && clock.elapsed() < shownTimeoutMs) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-            isShown = shown(step);
+            if (std::exchange(framed, false) || sinceLook.elapsed() >= lookMs) {
+                isShown = shown(step);
+                sinceLook.restart();
+            }
         }
+        QObject::disconnect(frames);
         if (isShown) {
             // Shown once the frame with the last item is on the screen.
             bool swapped = false;
