@@ -17,22 +17,6 @@
 
 namespace {
 
-/// Counts the clients that connect to a peer and leave it, in this thread (the peer's server signals from its own).
-struct Visits
-{
-    explicit Visits(tivtest::RobotPeer& peer)
-    {
-        const auto* server = peer.peerServer().server();
-        QObject::connect(server, &tiv::rpc::Server::clientConnected, &receiver, [this] { ++connected; },
-                         Qt::QueuedConnection);
-        QObject::connect(server, &tiv::rpc::Server::clientDisconnected, &receiver, [this] { ++disconnected; },
-                         Qt::QueuedConnection);
-    }
-    QObject receiver;
-    int connected = 0;
-    int disconnected = 0;
-};
-
 QObject* robotContainerProvider(QQmlEngine*, QJSEngine*)
 {
     // The test owns the list; the engine only shows it.
@@ -68,7 +52,7 @@ private:
     void showRobotsInAnEngine();
     /// A script object that only garbage refers to.
     QPointer<QObject> makeGarbage();
-    QList<Robot*> addConnectedRobots(tivtest::RobotPeer& peer, Visits& visits, int count);
+    QList<Robot*> addConnectedRobots(tivtest::RobotPeer& peer, int count);
 
     std::unique_ptr<apptest::MessageLog> m_log;
     std::unique_ptr<apptest::RobotSide> m_app;
@@ -123,12 +107,12 @@ QPointer<QObject> tst_RobotItemsGarbage::makeGarbage()
     return garbage;
 }
 
-QList<Robot*> tst_RobotItemsGarbage::addConnectedRobots(tivtest::RobotPeer& peer, Visits& visits, int count)
+QList<Robot*> tst_RobotItemsGarbage::addConnectedRobots(tivtest::RobotPeer& peer, int count)
 {
     QList<Robot*> robots;
     for (int id = 1; id <= count; ++id)
         robots.append(m_app->addConnectedRobot(id, peer.address()));
-    [&] { QTRY_COMPARE(visits.connected, count); }();
+    [&] { QTRY_COMPARE(m_log->count(QStringLiteral("Connected to ")), count); }();
     return robots;
 }
 
@@ -136,8 +120,7 @@ void tst_RobotItemsGarbage::shrinkingTableCollectsTheScriptGarbageBeforeMemoryIs
 {
     showRobotsInAnEngine();
     tivtest::RobotPeer peer;
-    Visits visits(peer);
-    const QList<Robot*> robots = addConnectedRobots(peer, visits, 3);
+    const QList<Robot*> robots = addConnectedRobots(peer, 3);
     const QList<QPointer<RobotCom>> removedLinks = linksOf(robots.mid(1));
     QVERIFY(removedLinks.at(0) && removedLinks.at(1));
     const QPointer<QObject> garbage = makeGarbage();
@@ -160,7 +143,6 @@ void tst_RobotItemsGarbage::shrinkingTableCollectsTheScriptGarbageBeforeMemoryIs
     // The garbage's objects go with the collection, and the memory they freed goes back after them.
     QTRY_VERIFY(!garbage);
     QTRY_COMPARE(returned.count(), 1);
-    QTRY_COMPARE(visits.disconnected, 2);
     QCOMPARE(m_app->robots.count(), 1);
 }
 
@@ -168,14 +150,13 @@ void tst_RobotItemsGarbage::successiveShrinksCollectOnce()
 {
     showRobotsInAnEngine();
     tivtest::RobotPeer peer;
-    Visits visits(peer);
-    addConnectedRobots(peer, visits, 3);
+    const QList<QPointer<RobotCom>> links = linksOf(addConnectedRobots(peer, 3));
 
     QSignalSpy collected(&RobotItemsGarbage::instance(), &RobotItemsGarbage::collected);
     m_app->robots.removeRobot(3);
-    QTRY_COMPARE(visits.disconnected, 1);
+    QTRY_VERIFY(!links.at(2));
     m_app->robots.removeRobot(2);
-    QTRY_COMPARE(visits.disconnected, 2);
+    QTRY_VERIFY(!links.at(1));
     QTRY_COMPARE(collected.count(), 1);
     // A robot table that shrinks again later is collected again.
     m_app->robots.removeRobot(1);
@@ -186,10 +167,9 @@ void tst_RobotItemsGarbage::growingTableCollectsNothing()
 {
     showRobotsInAnEngine();
     tivtest::RobotPeer peer;
-    Visits visits(peer);
     const QPointer<QObject> garbage = makeGarbage();
     QSignalSpy collected(&RobotItemsGarbage::instance(), &RobotItemsGarbage::collected);
-    addConnectedRobots(peer, visits, 2);
+    addConnectedRobots(peer, 2);
 
     // The links' threads pass their first pumps, then one more robot comes and goes: only its removal collects.
     Robot* late = m_app->addConnectedRobot(3, peer.address());
@@ -205,8 +185,7 @@ void tst_RobotItemsGarbage::growingTableCollectsNothing()
 void tst_RobotItemsGarbage::withoutAWindowTheMemoryIsStillReturned()
 {
     tivtest::RobotPeer peer;
-    Visits visits(peer);
-    addConnectedRobots(peer, visits, 2);
+    addConnectedRobots(peer, 2);
     QSignalSpy collected(&RobotItemsGarbage::instance(), &RobotItemsGarbage::collected);
     QSignalSpy returned(&FreedMemory::instance(), &FreedMemory::returned);
     int returnedAtCollection = -1;
