@@ -1,7 +1,7 @@
 #include "RobotComPacer.h"
 
-#include "FreedMemory.h"
 #include "RobotCom.h"
+#include "RobotItemsGarbage.h"
 
 #include <QCoreApplication>
 
@@ -60,8 +60,9 @@ void RobotComPacer::runSlice()
         delete m_toDelete.takeFirst();
     if (m_toDelete.isEmpty() && m_memoryToReturn) {
         m_memoryToReturn = false;
-        // What the removed robots and their links' threads freed stays with the allocator; hand it back.
-        FreedMemory::returnSoon();
+        // What the removed robots, their items and their links' threads freed stays with the allocator, partly
+        // pinned by the items' script objects; collect those and hand it back.
+        RobotItemsGarbage::collectSoon();
     }
     while (!m_toMake.isEmpty() && slice.elapsed() < sliceMs) {
         if (RobotCom* link = m_toMake.takeFirst())

@@ -10,7 +10,8 @@ class RobotCom;
 
 /// Makes and removes the robots' links a slice per event-loop turn: each link starts a connection with threads
 /// of its own, so a table of a thousand robots taken in at once would hold the window for seconds. A removed
-/// link stops at once and is deleted on a later turn; once none is left, freed memory goes back to the system.
+/// link stops at once and is deleted on a later turn; once none is left, the removed robots' garbage is
+/// collected and freed memory goes back to the system.
 class RobotComPacer : public QObject
 {
     Q_OBJECT
