@@ -66,6 +66,8 @@ private slots:
 
 private:
     QImage frame() { return m_window->grabWindow(); }
+    /// A red square at (100, 100), 50 pixels a side, drawn once.
+    void placeSquare(Square& square);
 
     std::unique_ptr<QQuickWindow> m_window;
 };
@@ -89,12 +91,20 @@ void TestContentRootNode::cleanup()
     m_window.reset();
 }
 
-void TestContentRootNode::redrawnItemStaysInPlace()
+void TestContentRootNode::placeSquare(Square& square)
 {
-    Square square(m_window->contentItem());
+    square.setParentItem(m_window->contentItem());
     square.setPosition(QPointF(100, 100));
     square.setSize(QSizeF(50, 50));
     QCOMPARE(frame().pixel(125, 125), QColor(Qt::red).rgb());
+}
+
+void TestContentRootNode::redrawnItemStaysInPlace()
+{
+    Square square;
+    placeSquare(square);
+    if (QTest::currentTestFailed())
+        return;
 
     square.paint(Qt::blue);
     const QImage shown = frame();
@@ -104,10 +114,10 @@ void TestContentRootNode::redrawnItemStaysInPlace()
 
 void TestContentRootNode::itemRedrawnWhileHiddenShowsInPlace()
 {
-    Square square(m_window->contentItem());
-    square.setPosition(QPointF(100, 100));
-    square.setSize(QSizeF(50, 50));
-    QCOMPARE(frame().pixel(125, 125), QColor(Qt::red).rgb());
+    Square square;
+    placeSquare(square);
+    if (QTest::currentTestFailed())
+        return;
 
     square.setVisible(false);
     square.paint(Qt::blue);
