@@ -182,6 +182,7 @@ void DebugObjects::loadData(int robotId, const QByteArray& json, const QByteArra
     if (error.error != QJsonParseError::NoError) {
         qDebug().noquote().nospace() << error.errorString();
         removeLeftOver();
+        emit dataLoaded();
         return;
     }
     const QJsonObject root = document.object();
@@ -241,4 +242,5 @@ void DebugObjects::loadData(int robotId, const QByteArray& json, const QByteArra
         setText(robotId, entry.toVariantMap());
     }
     removeLeftOver();
+    emit dataLoaded();
 }

@@ -36,6 +36,8 @@ public:
 
 signals:
     void objectAdded(int robotId, QString key);
+    /// A document was applied: the drawings it added have each been announced.
+    void dataLoaded();
 
 private:
     /// The drawing of that kind under the key, updated in place, or a new one replacing any other kind there;
