@@ -29,6 +29,7 @@ private slots:
     void linesAndCirclesStandAtTheirPlaces();
     void resendKeepsAndMovesTheItems();
     void kindChangeReplacesTheItem();
+    void kindChangeWithinOneDocumentGivesOneItem();
     void textTakesOnlyItsKeys();
     void textPictureShowsTheText();
     void imagesAreLeftToTheirViews();
@@ -149,6 +150,14 @@ void tst_DebugDrawingsLayer::kindChangeReplacesTheItem()
     QCOMPARE(items(QStringLiteral("debugVisLine")).size(), 1);
     m_drawings->loadData(1, R"({"circles":[{"key":"k","radius":1}]})", {});
     QVERIFY(items(QStringLiteral("debugVisLine")).isEmpty());
+    QVERIFY(item(QStringLiteral("debugVisCircle"), "debugCircleData", QStringLiteral("k")));
+    QCOMPARE(m_layer->childItems().size(), 1);
+}
+
+// The line of the key goes before its item is made: only the circle gets one.
+void tst_DebugDrawingsLayer::kindChangeWithinOneDocumentGivesOneItem()
+{
+    m_drawings->loadData(1, R"({"lines":[{"key":"k","x1":1}],"circles":[{"key":"k","radius":1}]})", {});
     QVERIFY(item(QStringLiteral("debugVisCircle"), "debugCircleData", QStringLiteral("k")));
     QCOMPARE(m_layer->childItems().size(), 1);
 }
