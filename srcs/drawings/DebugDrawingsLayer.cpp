@@ -11,7 +11,7 @@
 
 DebugDrawingsLayer::DebugDrawingsLayer(QQuickItem* parent)
     : QQuickItem(parent)
-    , m_queue([this](DebugObject* drawing) { makeItem(drawing); }, this)
+    , m_slicer(*this, [this](QObject* drawing) { return makeItem(static_cast<DebugObject*>(drawing)); })
 {
 }
 
@@ -22,8 +22,10 @@ void DebugDrawingsLayer::setDrawings(DebugObjects* drawings)
     if (m_drawings)
         disconnect(m_drawings, nullptr, this, nullptr);
     m_drawings = drawings;
-    if (m_drawings)
+    if (m_drawings) {
         connect(m_drawings, &DebugObjects::objectAdded, this, &DebugDrawingsLayer::drawingAdded);
+        connect(m_drawings, &DebugObjects::dataLoaded, this, &DebugDrawingsLayer::takeArrivals);
+    }
     emit drawingsChanged();
 }
 
@@ -37,11 +39,35 @@ void DebugDrawingsLayer::setViewCuller(MapViewCuller* culler)
 
 void DebugDrawingsLayer::drawingAdded(int robotId, const QString& key)
 {
-    if (auto* drawing = m_drawings->getObject(robotId, key).value<DebugObject*>())
-        m_queue.add(drawing);
+    auto* drawing = m_drawings->getObject(robotId, key).value<DebugObject*>();
+    if (!drawing)
+        return;
+    m_arrivals << drawing;
+    // A drawing set on its own, outside a document, comes with the next frame.
+    polish();
 }
 
-void DebugDrawingsLayer::makeItem(DebugObject* drawing)
+void DebugDrawingsLayer::updatePolish()
+{
+    takeArrivals();
+}
+
+void DebugDrawingsLayer::takeArrivals()
+{
+    if (!m_arrivals.isEmpty()) {
+        QVector<QObject*> arrived;
+        arrived.reserve(m_arrivals.size());
+        for (DebugObject* drawing : qAsConst(m_arrivals)) {
+            if (drawing)
+                arrived << drawing;
+        }
+        m_arrivals.clear();
+        m_slicer.append(arrived);
+    }
+    m_slicer.takeSlice();
+}
+
+bool DebugDrawingsLayer::makeItem(DebugObject* drawing)
 {
     DebugDrawingItem* item = nullptr;
     if (auto* line = qobject_cast<LineDebugObject*>(drawing))
@@ -50,8 +76,12 @@ void DebugDrawingsLayer::makeItem(DebugObject* drawing)
         item = new DebugCircleItem(circle, this);
     else if (auto* text = qobject_cast<TextDebugObject*>(drawing))
         item = new DebugTextItem(text, this);
-    if (item)
+    if (item) {
         item->refresh();
-    else if (drawing->type() == DebugObject::ImageType)
-        emit imageAdded(drawing);
+        return true;
+    }
+    if (drawing->type() != DebugObject::ImageType)
+        return false;
+    emit imageAdded(drawing);
+    return true;
 }

@@ -1,15 +1,17 @@
 #pragma once
 
 #include "CirclePictures.h"
-#include "DebugDrawingQueue.h"
 #include "DebugObjects.h"
+#include "FrameSlicer.h"
 #include "MapViewCuller.h"
 
 #include <QPointer>
 #include <QQuickItem>
+#include <QVector>
 
 /// The map layer of the drawings: it makes the item of each new line, circle and text drawing as its child, a slice
-/// per turn of the event loop; the item then follows its drawing and goes with it. New image drawings are announced for the views of their own.
+/// per frame; the item then follows its drawing and goes with it. New image drawings are announced for the views of
+/// their own.
 class DebugDrawingsLayer : public QQuickItem
 {
     Q_OBJECT
@@ -30,12 +32,20 @@ signals:
     void imageAdded(DebugObject* drawing);
     void viewCullerChanged();
 
+protected:
+    void updatePolish() override;
+
 private:
     void drawingAdded(int robotId, const QString& key);
-    void makeItem(DebugObject* drawing);
+    /// Hands the drawings announced since the last call to the slicer and takes a slice.
+    void takeArrivals();
+    bool makeItem(DebugObject* drawing);
 
     QPointer<DebugObjects> m_drawings;
     QPointer<MapViewCuller> m_viewCuller;
     CirclePictures m_circlePictures;
-    DebugDrawingQueue m_queue;
+    // A document announces its drawings one by one; they wait here until it is applied, so that the slicer gets
+    // them in one go. One may go again before that, when a later entry of the document changes its kind.
+    QVector<QPointer<DebugObject>> m_arrivals;
+    FrameSlicer m_slicer;
 };

@@ -1,7 +1,15 @@
 #include "DebugObject.h"
 
+namespace {
+
+// Drawings are made on the window's thread only.
+quint64 drawingsMade = 0;
+
+} // namespace
+
 DebugObject::DebugObject(DebugObjectType type, const QString& key, int robotId, const QString& cs)
     : QObject(nullptr)
+    , m_serial(++drawingsMade)
     , m_type(type)
     , m_key(key)
     , m_robotId(robotId)

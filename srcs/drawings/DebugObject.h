@@ -30,6 +30,8 @@ public:
     QString cs() const;
     QVariantMap data() const;
     void setData(const QVariantMap& data);
+    /// Counts up with every drawing made: the order in which the drawings were made.
+    quint64 serial() const { return m_serial; }
 
 signals:
     void removed();
@@ -39,6 +41,7 @@ protected:
     DebugObject(DebugObjectType type, const QString& key, int robotId, const QString& cs);
 
 private:
+    const quint64 m_serial;
     const DebugObjectType m_type;
     const QString m_key;
     QString m_color = QStringLiteral("black");

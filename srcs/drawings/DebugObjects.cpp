@@ -15,6 +15,9 @@
 #include <QLoggingCategory>
 #include <QQmlEngine>
 #include <QSet>
+#include <QVector>
+
+#include <algorithm>
 
 DebugObjects* DebugObjects::_impl = nullptr;
 
@@ -109,32 +112,39 @@ void DebugObjects::setText(int robotId, QVariantMap data)
     announceIfNew(text, created, robotId, key);
 }
 
+DebugObject* DebugObjects::takeObject(QMap<QString, DebugObject*>& drawings, int robotId, const QString& key)
+{
+    DebugObject* drawing = drawings.take(key);
+    if (drawing)
+        qDebug().noquote().nospace() << "Remove robotId:" << robotId << " key:" << key;
+    return drawing;
+}
+
 void DebugObjects::removeObject(int robotId, const QString& key)
 {
     auto robot = objectsByRobot.find(robotId);
-    if (robot == objectsByRobot.end())
-        return;
-    DebugObject* drawing = robot->take(key);
-    if (!drawing)
-        return;
-    qDebug().noquote().nospace() << "Remove robotId:" << robotId << " key:" << key;
-    delete drawing;
+    if (robot != objectsByRobot.end())
+        delete takeObject(*robot, robotId, key);
 }
 
 void DebugObjects::removeObjects(int robotId, QStringList keys)
 {
-    if (!objectsByRobot.contains(robotId))
+    auto robot = objectsByRobot.find(robotId);
+    if (robot == objectsByRobot.end())
         return;
-    for (const QString& key : qAsConst(keys))
-        removeObject(robotId, key);
+    QVector<DebugObject*> removed;
+    for (const QString& key : qAsConst(keys)) {
+        if (DebugObject* drawing = takeObject(*robot, robotId, key))
+            removed << drawing;
+    }
+    deleteInOrderMade(removed);
     if (!keys.isEmpty())
         FreedMemory::returnSoon();
 }
 
 void DebugObjects::removeObjects(int robotId)
 {
-    const QMap<QString, DebugObject*> drawings = objectsByRobot.take(robotId);
-    qDeleteAll(drawings);
+    deleteInOrderMade(objectsByRobot.take(robotId).values().toVector());
     FreedMemory::returnSoon();
 }
 
@@ -142,8 +152,21 @@ void DebugObjects::reset()
 {
     const QMap<int, QMap<QString, DebugObject*>> all = objectsByRobot;
     objectsByRobot.clear();
-    for (const auto& drawings : all)
-        qDeleteAll(drawings);
+    QVector<DebugObject*> drawings;
+    for (const auto& robot : all) {
+        for (DebugObject* drawing : robot)
+            drawings << drawing;
+    }
+    deleteInOrderMade(drawings);
+}
+
+void DebugObjects::deleteInOrderMade(QVector<DebugObject*> drawings)
+{
+    // Whatever follows the drawings (the map's items, made in the same order) then finds each one's part at the
+    // front of its lists, instead of searching them once per drawing.
+    std::sort(drawings.begin(), drawings.end(),
+              [](const DebugObject* a, const DebugObject* b) { return a->serial() < b->serial(); });
+    qDeleteAll(drawings);
 }
 
 QVariant DebugObjects::getObject(int robotId, QString key) const
@@ -182,6 +205,7 @@ void DebugObjects::loadData(int robotId, const QByteArray& json, const QByteArra
     if (error.error != QJsonParseError::NoError) {
         qDebug().noquote().nospace() << error.errorString();
         removeLeftOver();
+        emit dataLoaded();
         return;
     }
     const QJsonObject root = document.object();
@@ -241,4 +265,5 @@ void DebugObjects::loadData(int robotId, const QByteArray& json, const QByteArra
         setText(robotId, entry.toVariantMap());
     }
     removeLeftOver();
+    emit dataLoaded();
 }

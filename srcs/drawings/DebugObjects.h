@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QStringList>
 #include <QVariant>
+#include <QVector>
 
 /// Every drawing that the robots and the fleet server asked for, by robot id and key. Each source sends its
 /// complete set of drawings as one document; the registry creates, updates and removes drawings to match it.
@@ -36,12 +37,18 @@ public:
 
 signals:
     void objectAdded(int robotId, QString key);
+    /// A document was applied: the drawings it added have each been announced.
+    void dataLoaded();
 
 private:
     /// The drawing of that kind under the key, updated in place, or a new one replacing any other kind there;
     /// null when a drawing in the robot's frame is asked for without a robot.
     template<typename Kind>
     Kind* drawingFor(int robotId, const QString& cs, const QString& key, bool* created);
+    /// Takes the drawing under the key out of the robot's drawings, if there is one.
+    static DebugObject* takeObject(QMap<QString, DebugObject*>& drawings, int robotId, const QString& key);
+    /// Deletes the drawings in the order they were made.
+    static void deleteInOrderMade(QVector<DebugObject*> drawings);
     template<typename Kind>
     void announceIfNew(Kind* drawing, bool created, int robotId, const QString& key);
 

@@ -1,7 +1,7 @@
 // The drawings' map layer: each line, circle and text drawing gets one item at its place in the scene, kept while its
 // key stays and moved by a resend, gone with its drawing; items outside the window are left out of the picture;
 // circles that look alike share one picture, which goes when no circle shows it; a text takes only its own keys; a
-// large document's items come a slice per turn of the event loop.
+// large document's items come a slice per frame.
 #include "apptest_images.h"
 
 #include "CirclePictures.h"
@@ -15,6 +15,7 @@
 #include <QSGTexture>
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
 
 class tst_DebugDrawingsLayer : public QObject
@@ -28,17 +29,21 @@ private slots:
     void linesAndCirclesStandAtTheirPlaces();
     void resendKeepsAndMovesTheItems();
     void kindChangeReplacesTheItem();
+    void kindChangeWithinOneDocumentGivesOneItem();
     void textTakesOnlyItsKeys();
     void textPictureShowsTheText();
     void imagesAreLeftToTheirViews();
     void itemsOutsideTheWindowAreHidden();
     void largeDocumentComesInSlices();
     void drawingRemovedWhileWaitingGetsNoItem();
+    void drawingSetOnItsOwnComesWithTheNextFrame();
     void circlePicture_data();
     void circlePicture();
     void alikeCirclesShareOnePicture();
 
 private:
+    void showWindow();
+    void cullItemsOutsideTheWindow();
     QList<QQuickItem*> items(const QString& name) const;
     QQuickItem* item(const QString& name, const char* data, const QString& key) const;
 
@@ -149,6 +154,14 @@ void tst_DebugDrawingsLayer::kindChangeReplacesTheItem()
     QCOMPARE(m_layer->childItems().size(), 1);
 }
 
+// The line of the key goes before its item is made: only the circle gets one.
+void tst_DebugDrawingsLayer::kindChangeWithinOneDocumentGivesOneItem()
+{
+    m_drawings->loadData(1, R"({"lines":[{"key":"k","x1":1}],"circles":[{"key":"k","radius":1}]})", {});
+    QVERIFY(item(QStringLiteral("debugVisCircle"), "debugCircleData", QStringLiteral("k")));
+    QCOMPARE(m_layer->childItems().size(), 1);
+}
+
 void tst_DebugDrawingsLayer::textTakesOnlyItsKeys()
 {
     m_drawings->loadData(2, R"({"texts":[{"key":"t","text":"<b>A</b>","x":1,"y":2,"font.pixelSize":20,)"
@@ -214,10 +227,7 @@ void tst_DebugDrawingsLayer::imagesAreLeftToTheirViews()
 
 void tst_DebugDrawingsLayer::itemsOutsideTheWindowAreHidden()
 {
-    m_culler = std::make_unique<MapViewCuller>();
-    m_culler->setLayers({QVariant::fromValue(static_cast<QQuickItem*>(m_layer))});
-    m_culler->setItemNames({QStringLiteral("debugVisLine"), QStringLiteral("debugVisCircle")});
-    m_layer->setViewCuller(m_culler.get());
+    cullItemsOutsideTheWindow();
     // The window shows scene x 0..400 and y 0..300; y in metres grows upwards.
     m_drawings->loadData(-1, R"({"lines":[{"key":"near","x0":1,"y0":-1,"x1":2,"y1":-1},)"
                              R"({"key":"farLine","x0":50,"y0":-1,"x1":51,"y1":-1}],)"
@@ -238,36 +248,79 @@ void tst_DebugDrawingsLayer::itemsOutsideTheWindowAreHidden()
 
 namespace {
 
-// As many lines as the document cap allows, one a metre apart.
-QByteArray manyLines(int count)
+// Texts of a few words each, one a metre apart along a row below the window: each costs its layout, so that
+// their items take many times a frame to make on any machine.
+QByteArray manyTexts(int count)
 {
-    QByteArray lines;
-    for (int i = 0; i < count; ++i)
-        lines += QStringLiteral(R"(,{"key":"l%1","x0":%1,"x1":%2})").arg(i).arg(i + 1).toUtf8();
-    return "{\"lines\":[" + lines.mid(1) + "]}";
+    QByteArray texts;
+    for (int i = 0; i < count; ++i) {
+        texts += QStringLiteral(R"(,{"key":"t%1","x":%1,"y":-100,"text":"Waiting at station %1 for the lift to come down"})")
+                     .arg(i)
+                     .toUtf8();
+    }
+    return "{\"texts\":[" + texts.mid(1) + "]}";
 }
 
 } // namespace
 
+void tst_DebugDrawingsLayer::showWindow()
+{
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+}
+
+void tst_DebugDrawingsLayer::cullItemsOutsideTheWindow()
+{
+    m_culler = std::make_unique<MapViewCuller>();
+    m_culler->setLayers({QVariant::fromValue(static_cast<QQuickItem*>(m_layer))});
+    m_culler->setItemNames({QStringLiteral("debugVisLine"), QStringLiteral("debugVisCircle"), QStringLiteral("debugVisText")});
+    m_layer->setViewCuller(m_culler.get());
+}
+
 void tst_DebugDrawingsLayer::largeDocumentComesInSlices()
 {
+    // The slices after the first come before the frames of a shown window.
+    cullItemsOutsideTheWindow();
+    showWindow();
+    QVector<int> itemsAtFrames;
+    connect(m_window.get(), &QQuickWindow::frameSwapped, this,
+            [&] { itemsAtFrames << m_layer->childItems().size(); });
     const int count = 10000;
-    m_drawings->loadData(-1, manyLines(count), {});
-    // A small document's worth at once, the rest in the next turns.
-    QVERIFY(m_layer->childItems().size() >= DebugDrawingQueue::sliceDrawings);
-    QTRY_COMPARE(m_layer->childItems().size(), count);
-    QVERIFY(item(QStringLiteral("debugVisLine"), "debugLineData", QStringLiteral("l9999")));
+    m_drawings->loadData(-1, manyTexts(count), {});
+    // The first slice at once, the rest over the next frames.
+    const int atOnce = m_layer->childItems().size();
+    QVERIFY(atOnce > 0);
+    QVERIFY(atOnce < count);
+    QTRY_COMPARE_WITH_TIMEOUT(m_layer->childItems().size(), count, 30000);
+    QVERIFY(item(QStringLiteral("debugVisText"), "debugTextData", QStringLiteral("t9999")));
+    // Frames were drawn while items were still coming.
+    QVERIFY(std::any_of(itemsAtFrames.cbegin(), itemsAtFrames.cend(),
+                        [&](int shown) { return shown > atOnce && shown < count; }));
 }
 
 void tst_DebugDrawingsLayer::drawingRemovedWhileWaitingGetsNoItem()
 {
-    m_drawings->loadData(-1, manyLines(10000), {});
-    m_drawings->loadData(-1, R"({"circles":[{"key":"c","radius":1}]})", {});
-    QTRY_VERIFY(item(QStringLiteral("debugVisCircle"), "debugCircleData", QStringLiteral("c")));
-    // Once nothing waits, only the circle has an item.
-    const auto* queue = m_layer->findChild<DebugDrawingQueue*>();
-    QVERIFY(queue);
-    QTRY_COMPARE(queue->waiting(), 0);
+    cullItemsOutsideTheWindow();
+    showWindow();
+    m_drawings->loadData(-1, manyTexts(10000), {});
+    QVERIFY(m_layer->childItems().size() < 10000);
+    // The texts go; one of the waiting keys comes back as a circle.
+    m_drawings->loadData(-1, R"({"circles":[{"key":"t9999","radius":1}]})", {});
+    QTRY_VERIFY(item(QStringLiteral("debugVisCircle"), "debugCircleData", QStringLiteral("t9999")));
+    // Frames after the last slice make nothing more.
+    QSignalSpy frames(m_window.get(), &QQuickWindow::frameSwapped);
+    for (int frame = 0; frame < 3; ++frame) {
+        m_window->update();
+        QVERIFY(frames.wait());
+    }
+    QCOMPARE(m_layer->childItems().size(), 1);
+}
+
+void tst_DebugDrawingsLayer::drawingSetOnItsOwnComesWithTheNextFrame()
+{
+    showWindow();
+    m_drawings->setLine(-1, QString(), QStringLiteral("own"), 0, 0, 1, 0, QStringLiteral("red"), 0.1);
+    QTRY_VERIFY(item(QStringLiteral("debugVisLine"), "debugLineData", QStringLiteral("own")));
     QCOMPARE(m_layer->childItems().size(), 1);
 }
 

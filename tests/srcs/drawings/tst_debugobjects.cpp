@@ -51,6 +51,8 @@ private slots:
     void imageProvider_data();
     void imageProvider();
     void resetDeletesEverything();
+    void drawingsGoInTheOrderMade_data();
+    void drawingsGoInTheOrderMade();
 
 private:
     std::unique_ptr<DebugObjects> m_drawings;
@@ -273,6 +275,33 @@ void tst_DebugObjects::resetDeletesEverything()
     QSignalSpy added(m_drawings.get(), &DebugObjects::objectAdded);
     m_drawings->loadData(1, R"({"lines":[{"key":"A"}]})", {});
     QCOMPARE(added.count(), 1);
+}
+
+void tst_DebugObjects::drawingsGoInTheOrderMade_data()
+{
+    QTest::addColumn<int>("how");
+    QTest::newRow("left out of the next document") << 0;
+    QTest::newRow("the robot's drawings") << 1;
+    QTest::newRow("reset") << 2;
+}
+
+// The map's items of the drawings were made in the same order: each is then found first in the map's lists.
+void tst_DebugObjects::drawingsGoInTheOrderMade()
+{
+    QFETCH(int, how);
+    m_drawings->loadData(2, R"({"lines":[{"key":"b"}],"circles":[{"key":"c"}],"texts":[{"key":"a"}]})", {});
+    QStringList gone;
+    for (const char* key : {"a", "b", "c"}) {
+        connect(drawing<DebugObject>(*m_drawings, 2, key), &DebugObject::removed, this,
+                [&gone, key] { gone << QString::fromLatin1(key); });
+    }
+    if (how == 0)
+        m_drawings->loadData(2, "{}", {});
+    else if (how == 1)
+        m_drawings->removeObjects(2);
+    else
+        m_drawings->reset();
+    QCOMPARE(gone, (QStringList{"b", "c", "a"}));
 }
 
 QTEST_MAIN(tst_DebugObjects)
