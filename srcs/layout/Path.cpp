@@ -1,5 +1,6 @@
 #include "Path.h"
 
+#include "DebugLines.h"
 #include "GoalPoseContainer.h"
 #include "PathNetwork.h"
 #include "PathNetworkDocument.h"
@@ -48,7 +49,7 @@ Path::Path(int id, QObject* parent)
 
 Path::~Path()
 {
-    qDebug() << "~Path" << m_id;
+    qCDebug(debugLines) << "~Path" << m_id;
     clear();
 }
 

@@ -1,5 +1,6 @@
 #include "PathNode.h"
 
+#include "DebugLines.h"
 #include "GoalPoseContainer.h"
 #include "Path.h"
 #include "PathNetwork.h"
@@ -16,13 +17,13 @@ PathNode::PathNode(Path* path, int id)
 
 PathNode::~PathNode()
 {
-    qDebug() << "~PathNode";
+    qCDebug(debugLines) << "~PathNode";
     emit removed();
 }
 
 void PathNode::setId(int id)
 {
-    qDebug() << "Changed node id from " << m_id << " to " << id;
+    qCDebug(debugLines) << "Changed node id from " << m_id << " to " << id;
     m_id = id;
     emit idChanged();
 }
@@ -45,7 +46,7 @@ void PathNode::setHasUIElement(bool hasUIElement)
 
 void PathNode::setHasLineElement(bool hasLineElement)
 {
-    qDebug() << "setHasLineElement - " << (hasLineElement ? "true" : "false") << " id:" << m_id;
+    qCDebug(debugLines) << "setHasLineElement - " << (hasLineElement ? "true" : "false") << " id:" << m_id;
     if (hasLineElement == m_hasLineElement)
         return;
     m_hasLineElement = hasLineElement;

@@ -1,5 +1,6 @@
 #include "PathStatus.h"
 
+#include "DebugLines.h"
 #include "FreedMemory.h"
 #include "PeerJson.h"
 
@@ -100,7 +101,7 @@ void PathStatus::setLayout(const char* data, unsigned int length)
         node->setGoalPoseId(PeerJson::integer(element, QStringLiteral("pose")));
         node->setStatus(0);
         node->setRobotId(0);
-        qDebug() << "Create path node " << node->id() << " x:" << node->x() << " y:" << node->y();
+        qCDebug(debugLines) << "Create path node " << node->id() << " x:" << node->x() << " y:" << node->y();
         m_nodes.insert(id, node);
     }
     deleteInOrderMade(previous.values());

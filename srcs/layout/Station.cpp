@@ -1,5 +1,6 @@
 #include "Station.h"
 
+#include "DebugLines.h"
 #include "StationsContainer.h"
 
 #include <QDebug>
@@ -75,7 +76,7 @@ void Station::setDockingType(DockingType dockingType)
 
 void Station::setDockingPoseId(int dockingPoseId)
 {
-    qDebug().nospace() << "Station " << m_id << " setDockingPoseId " << dockingPoseId;
+    qCDebug(debugLines).nospace() << "Station " << m_id << " setDockingPoseId " << dockingPoseId;
     if (dockingPoseId == m_dockingPoseId)
         return;
     m_dockingPoseId = dockingPoseId;

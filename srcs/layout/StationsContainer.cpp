@@ -1,5 +1,6 @@
 #include "StationsContainer.h"
 
+#include "DebugLines.h"
 #include "GoalPoseContainer.h"
 #include "LayoutObjectSet.h"
 #include "PeerJson.h"
@@ -177,7 +178,7 @@ int StationsContainer::findFirstFreeId() const
 
 void StationsContainer::addStation(Station* station)
 {
-    qDebug() << "StationsContainer::addStation " << station->id();
+    qCDebug(debugLines) << "StationsContainer::addStation " << station->id();
     m_stations->add(station);
 }
 
