@@ -1,5 +1,6 @@
 #include "MyPlant4.h"
 
+#include "DebugLines.h"
 #include "GoalPoseContainer.h"
 #include "JobContainer.h"
 #include "MyCom.h"
@@ -48,7 +49,7 @@ bool parse(const char* data, unsigned int size, QJsonObject& object, bool report
     const QJsonDocument document = QJsonDocument::fromJson(bytes(data, size), &error);
     if (error.error != QJsonParseError::NoError) {
         if (report)
-            qDebug() << error.errorString();
+            qCDebug(debugLines) << error.errorString();
         return false;
     }
     object = document.object();
@@ -115,7 +116,7 @@ MyPlant4::MyPlant4()
 
 MyPlant4::~MyPlant4()
 {
-    qDebug() << "MyPlant4::~MyPlant4()";
+    qCDebug(debugLines) << "MyPlant4::~MyPlant4()";
     if (_impl == this)
         _impl = nullptr;
 }
@@ -142,7 +143,7 @@ void MyPlant4::setRobotPose(int korvellaId, double x, double y, double phi)
 {
     const QString command =
         QStringLiteral("SetRobotPose %1 %2 %3 %4").arg(korvellaId).arg(real(x), real(y), real(phi));
-    qDebug() << command;
+    qCDebug(debugLines) << command;
     send(command);
 }
 
@@ -155,7 +156,7 @@ void MyPlant4::startMapping(int robotId, QString mapName)
 {
     static const QRegularExpression plainName(QStringLiteral("^[A-Za-z0-9_-]+$"));
     if (!plainName.match(mapName).hasMatch()) {
-        qDebug() << "MyPlant4::startMapping refused map name" << mapName;
+        qCDebug(debugLines) << "MyPlant4::startMapping refused map name" << mapName;
         return;
     }
     send(QStringLiteral("StartMapping %1 \"%2\"").arg(robotId).arg(mapName));
@@ -205,7 +206,7 @@ void MyPlant4::storeCurrentPosition(int robotId)
 void MyPlant4::setPersonTrackingEnabled(int robotId, bool enable)
 {
     if (!JobContainer::_impl) {
-        qDebug() << "MyPlant4::setPersonTrackingEnabled no job list";
+        qCDebug(debugLines) << "MyPlant4::setPersonTrackingEnabled no job list";
         return;
     }
     const int jobId = JobContainer::_impl->personTrackingEnabled(robotId);
@@ -221,10 +222,10 @@ void MyPlant4::startPersonTracking(int robotId, double x, double y)
 {
     const int jobId = JobContainer::_impl ? JobContainer::_impl->personTrackingEnabled(robotId) : 0;
     if (jobId < 1) {
-        qDebug() << "MyPlant4::startPersonTracking no job found";
+        qCDebug(debugLines) << "MyPlant4::startPersonTracking no job found";
         return;
     }
-    qDebug() << "MyPlant4::startPersonTracking " << jobId << " x:" << x << " y:" << y;
+    qCDebug(debugLines) << "MyPlant4::startPersonTracking " << jobId << " x:" << x << " y:" << y;
     send(QStringLiteral("UpdateJob StartFollowPerson %1 %2 %3").arg(jobId).arg(real(x), real(y)));
 }
 
@@ -274,13 +275,13 @@ void MyPlant4::sendMapDirRequest(const char* command, int index)
     const QJsonObject request{{QStringLiteral("command"), QLatin1String(command)},
                               {QStringLiteral("mapname"), mapName(index)}};
     const QByteArray json = QJsonDocument(request).toJson();
-    qDebug() << json;
+    qCDebug(debugLines) << json;
     mapDirRequest(json.constData(), static_cast<unsigned int>(json.size()));
 }
 
 void MyPlant4::mapDirWithDataEvent(const char* json, unsigned int jsonSize, const char* data, unsigned int dataSize)
 {
-    qDebug() << "mapDirWithDataEvent" << text(json, jsonSize) << dataSize;
+    qCDebug(debugLines) << "mapDirWithDataEvent" << text(json, jsonSize) << dataSize;
     QJsonObject document;
     if (!parse(json, jsonSize, document))
         return;
@@ -293,7 +294,7 @@ void MyPlant4::mapDirWithDataEvent(const char* json, unsigned int jsonSize, cons
         const QString name = entry.value(QLatin1String("name")).toString();
         names << name;
         if (entry.value(QLatin1String("isdefault")).toInt(0) > 0) {
-            qDebug() << name << " is default map";
+            qCDebug(debugLines) << name << " is default map";
             defaultIndex = k;
         }
         // Checked in 64 bits: a peer's offset plus size must not wrap around.
@@ -331,7 +332,7 @@ void MyPlant4::on_previewsDecoded(QVariantMap directory)
 
 void MyPlant4::mapDir_responseEvent(const char* json, unsigned int jsonSize, const char*, unsigned int)
 {
-    qDebug() << text(json, jsonSize);
+    qCDebug(debugLines) << text(json, jsonSize);
 }
 
 // ---- documents for other models
@@ -339,7 +340,7 @@ void MyPlant4::mapDir_responseEvent(const char* json, unsigned int jsonSize, con
 void MyPlant4::mclayoutEvent(const char* data, unsigned int size)
 {
     if (!PathStatus::_impl) {
-        qDebug() << "mclayoutEvent: no path status model, document dropped";
+        qCDebug(debugLines) << "mclayoutEvent: no path status model, document dropped";
         return;
     }
     PathStatus::_impl->setLayout(data, size);
@@ -348,7 +349,7 @@ void MyPlant4::mclayoutEvent(const char* data, unsigned int size)
 void MyPlant4::mcstatusEvent(const char* data, unsigned int size)
 {
     if (!PathStatus::_impl) {
-        qDebug() << "mcstatusEvent: no path status model, document dropped";
+        qCDebug(debugLines) << "mcstatusEvent: no path status model, document dropped";
         return;
     }
     PathStatus::_impl->setStatus(data, size);
@@ -356,23 +357,23 @@ void MyPlant4::mcstatusEvent(const char* data, unsigned int size)
 
 void MyPlant4::pathnetworkEvent(const char* data, unsigned int size)
 {
-    qDebug() << "pathnetworkEvent: " << text(data, size);
+    qCDebug(debugLines) << "pathnetworkEvent: " << text(data, size);
     const QByteArray document = bytes(data, size);
     if (PathNetwork::_impl)
         PathNetwork::_impl->setNetwork(document);
     else
-        qDebug() << "pathnetworkEvent: no path network, document dropped";
+        qCDebug(debugLines) << "pathnetworkEvent: no path network, document dropped";
     if (NavAreaContainer::singleton())
         NavAreaContainer::singleton()->setAreas(document);
     else
-        qDebug() << "pathnetworkEvent: no navigation areas, document dropped";
+        qCDebug(debugLines) << "pathnetworkEvent: no navigation areas, document dropped";
 }
 
 void MyPlant4::smartlocationsEvent(const char* data, unsigned int size)
 {
-    qDebug() << "smartlocationsEvent: " << text(data, size);
+    qCDebug(debugLines) << "smartlocationsEvent: " << text(data, size);
     if (!GoalPoseContainer::_impl) {
-        qDebug() << "smartlocationsEvent: no goal poses, document dropped";
+        qCDebug(debugLines) << "smartlocationsEvent: no goal poses, document dropped";
         return;
     }
     GoalPoseContainer::_impl->load(bytes(data, size));
@@ -380,9 +381,9 @@ void MyPlant4::smartlocationsEvent(const char* data, unsigned int size)
 
 void MyPlant4::smartstationsEvent(const char* data, unsigned int size)
 {
-    qDebug() << "smartstationsEvent: " << text(data, size);
+    qCDebug(debugLines) << "smartstationsEvent: " << text(data, size);
     if (!StationsContainer::_impl) {
-        qDebug() << "smartstationsEvent: no stations, document dropped";
+        qCDebug(debugLines) << "smartstationsEvent: no stations, document dropped";
         return;
     }
     StationsContainer::_impl->load(bytes(data, size));
@@ -390,9 +391,9 @@ void MyPlant4::smartstationsEvent(const char* data, unsigned int size)
 
 void MyPlant4::smartjoblistEvent(const char* data, unsigned int size)
 {
-    qDebug() << "smartjoblistEvent" << text(data, size);
+    qCDebug(debugLines) << "smartjoblistEvent" << text(data, size);
     if (!JobContainer::_impl) {
-        qDebug() << "smartjoblistEvent: no job list, document dropped";
+        qCDebug(debugLines) << "smartjoblistEvent: no job list, document dropped";
         return;
     }
     JobContainer::_impl->load(bytes(data, size));
@@ -400,31 +401,31 @@ void MyPlant4::smartjoblistEvent(const char* data, unsigned int size)
 
 void MyPlant4::smartlogEvent(const char* data, unsigned int size)
 {
-    qDebug() << "smartLogEvent" << text(data, size);
+    qCDebug(debugLines) << "smartLogEvent" << text(data, size);
 }
 
 void MyPlant4::smartnavigationplanEvent(const char* data, unsigned int size)
 {
-    qDebug() << "smartnavigationplanEvent" << text(data, size);
+    qCDebug(debugLines) << "smartnavigationplanEvent" << text(data, size);
 }
 
 // ---- robot table
 
 void MyPlant4::smartrobotinfoEvent(const char* data, unsigned int size)
 {
-    qDebug() << "smartrobotinfoEvent: " << text(data, size);
+    qCDebug(debugLines) << "smartrobotinfoEvent: " << text(data, size);
     QJsonObject document;
     if (!parse(data, size, document))
         return;
     const QJsonArray entries = document.value(QLatin1String("DATA")).toArray();
     if (entries.size() > maxRobots)
-        qDebug() << "smartrobotinfoEvent: only the first" << maxRobots << "of" << entries.size() << "robots applied";
+        qCDebug(debugLines) << "smartrobotinfoEvent: only the first" << maxRobots << "of" << entries.size() << "robots applied";
     QMap<int, RobotInfo> robots;
     for (int i = 0; i < entries.size() && i < maxRobots; ++i) {
         const RobotInfo info = robotInfo(entries.at(i).toObject());
         // Writes the state's number and text itself.
         const QString stateText = smartRobotStateToString(static_cast<Robot::SmartRobotState>(info.smartRobotState));
-        qDebug().noquote() << QStringLiteral("id : %1\nstate : %2\ntype : %3\naddress : %4")
+        qCDebug(debugLines).noquote() << QStringLiteral("id : %1\nstate : %2\ntype : %3\naddress : %4")
                                   .arg(info.id)
                                   .arg(stateText,
                                        info.fleetType == Robot::SmartFleetType_Master ? QStringLiteral("Master")
@@ -448,12 +449,12 @@ void MyPlant4::on_smartRobotInfoChanged(QMap<int, RobotInfo> newRobotMap)
     // The pump hands over the closing of the fleet connection before the documents that arrived with it: a table
     // applied after the close would open the robots' links again while no fleet server is there.
     if (MyCom::_impl && MyCom::_impl->connectionStatus() != 2) {
-        qDebug() << "MyPlant4: fleet connection not up, robot table dropped";
+        qCDebug(debugLines) << "MyPlant4: fleet connection not up, robot table dropped";
         return;
     }
     RobotContainer* container = RobotContainer::_impl;
     if (!container) {
-        qDebug() << "MyPlant4: no robot list, robot table dropped";
+        qCDebug(debugLines) << "MyPlant4: no robot list, robot table dropped";
         return;
     }
     QList<int> leaving;
@@ -495,7 +496,7 @@ void MyPlant4::emitLocalizationSignals()
 
 void MyPlant4::localizationModeEvent(const char* data, unsigned int size)
 {
-    qDebug() << "localizationModeEvent" << text(data, size);
+    qCDebug(debugLines) << "localizationModeEvent" << text(data, size);
     QJsonObject document;
     if (!parse(data, size, document))
         return;
@@ -515,8 +516,8 @@ void MyPlant4::localizationModeEvent(const char* data, unsigned int size)
         if (mode == m_localizationMode && slamRobot == m_slamRobotId)
             return;
     }
-    qDebug() << "localizationMode changed from " << m_localizationMode << " to " << mode;
-    qDebug() << "slamRobotId changed from " << m_slamRobotId << " to " << slamRobot;
+    qCDebug(debugLines) << "localizationMode changed from " << m_localizationMode << " to " << mode;
+    qCDebug(debugLines) << "slamRobotId changed from " << m_slamRobotId << " to " << slamRobot;
     m_localizationMode = mode;
     m_slamRobotId = slamRobot;
     if (mode == LocalizationMode_Amcl) {
@@ -532,21 +533,21 @@ void MyPlant4::localizationModeEvent(const char* data, unsigned int size)
 
 void MyPlant4::smartmyrobotidEvent(const char* data, unsigned int size)
 {
-    qDebug() << "smartmyrobotidEvent" << text(data, size);
+    qCDebug(debugLines) << "smartmyrobotidEvent" << text(data, size);
     QJsonObject document;
     if (!parse(data, size, document))
         return;
     const int id = document.value(QLatin1String("myrobotid")).toString().toInt();
     if (id == m_myKorvellaId)
         return;
-    qDebug() << "new KorvellaID: " << id;
+    qCDebug(debugLines) << "new KorvellaID: " << id;
     m_myKorvellaId = id;
     emit myKorvellaIdChanged(id);
 }
 
 void MyPlant4::fleetcom_responseEvent(const char* data, unsigned int size)
 {
-    qDebug() << "fleetcom_responseEvent" << text(data, size);
+    qCDebug(debugLines) << "fleetcom_responseEvent" << text(data, size);
     QJsonObject document;
     if (!parse(data, size, document, false))
         return;
@@ -558,7 +559,7 @@ void MyPlant4::fleetcom_responseEvent(const char* data, unsigned int size)
     if (command != QLatin1String("CommandInfo") && command != QLatin1String("JobInfo"))
         return;
     if (!robot) {
-        qDebug() << "No robot with id " << id << " found";
+        qCDebug(debugLines) << "No robot with id " << id << " found";
         return;
     }
     const QString state = document.value(QLatin1String("state")).toString();
@@ -581,12 +582,12 @@ void MyPlant4::handMap(MapDecompressor& decompressor, const char* data, unsigned
 
 void MyPlant4::mapEvent(const char* data, unsigned int size, const Plant4MapInfo& info)
 {
-    qDebug() << "mapEvent dataSize:" << size;
+    qCDebug(debugLines) << "mapEvent dataSize:" << size;
     handMap(m_localisationMapDecompressor, data, size, info);
 }
 
 void MyPlant4::mapPlannerEvent(const char* data, unsigned int size, const Plant4MapInfo& info)
 {
-    qDebug() << "mapPlannerEvent dataSize:" << size;
+    qCDebug(debugLines) << "mapPlannerEvent dataSize:" << size;
     handMap(m_navigationMapDecompressor, data, size, info);
 }
