@@ -50,8 +50,6 @@ using documents::gridPosition;
 
 constexpr int entries = 10000;
 constexpr int smallEntries = 10;
-// The longest wait between two looks at the map while no frame comes.
-constexpr int lookMs = 100;
 constexpr int pathCount = 12000;
 constexpr int smallPathCount = 10;
 constexpr int shownTimeoutMs = 180000;
@@ -207,6 +205,63 @@ private:
     QElapsedTimer m_clock;
     qint64 m_last = -1;
     qint64 m_longestNs = 0;
+};
+
+/// Tells when the first frame that shows a document is on the screen. The window is looked at once a frame, after
+/// the frame's polish (where the map makes its items) and before the frame is synchronised: a look walks every
+/// item of a layer, and looking after every event would take from the main thread that is measured. The first
+/// frame swapped after a synchronisation that followed a look finding everything shown is the frame that shows it.
+class ShownFrame
+{
+public:
+    using Clock = std::chrono::steady_clock;
+
+    explicit ShownFrame(QQuickWindow* window)
+    {
+        QObject::connect(
+            window, &QQuickWindow::afterAnimating, window,
+            [this] {
+                if (m_look && !m_lookFound && m_look())
+                    m_lookFound = true;
+            },
+            Qt::DirectConnection);
+        // Both on the render thread, which synchronises and swaps one frame after the other.
+        QObject::connect(
+            window, &QQuickWindow::afterSynchronizing, window,
+            [this] {
+                if (m_lookFound)
+                    m_synchronised = true;
+            },
+            Qt::DirectConnection);
+        QObject::connect(
+            window, &QQuickWindow::frameSwapped, window,
+            [this] {
+                if (m_synchronised && !m_shown) {
+                    m_shownAt = Clock::now();
+                    m_shown = true;
+                }
+            },
+            Qt::DirectConnection);
+    }
+
+    /// Watches for the first frame in which `look` holds.
+    void watch(std::function<bool()> look)
+    {
+        m_look = std::move(look);
+        m_shown = false;
+        m_synchronised = false;
+        m_lookFound = false;
+    }
+
+    bool shown() const { return m_shown; }
+    Clock::time_point shownAt() const { return m_shownAt; }
+
+private:
+    std::function<bool()> m_look;
+    std::atomic<bool> m_lookFound{false};
+    std::atomic<bool> m_synchronised{false};
+    std::atomic<bool> m_shown{false};
+    Clock::time_point m_shownAt;
 };
 
 QQuickItem* findItem(QQuickItem* root, const QString& name)
@@ -393,6 +448,7 @@ int main(int argc, char* argv[])
 
     bench::ProcessMemory memory;
     StallMeter stalls(window);
+    ShownFrame shownFrame(window);
     const qint64 startKiB = memory.residentKiB();
     std::vector<Result> results;
     std::vector<QByteArray> stepNames;
@@ -409,6 +465,7 @@ int main(int argc, char* argv[])
         stalls.restart();
         QElapsedTimer clock;
         clock.start();
+        const ShownFrame::Clock::time_point publishedAt = ShownFrame::Clock::now();
         const bool published = step.kind == Kind::Drawings
             ? documents::publishDrawings(peer, step.document)
             : peer.publishDocument(step.kind == Kind::Network ? tivtest::FleetServerPeer::Document::PathNetwork
@@ -420,30 +477,13 @@ int main(int argc, char* argv[])
             fprintf(stderr, "the peer refused the document \"%s\"\n", qPrintable(step.name));
             return 1;
         }
-        // Looked at once a frame (and at least every lookMs): a look walks every item of the layer, and looking
-        // after every event would take from the main thread that is measured.
-        bool framed = true;
-        const auto frames = QObject::connect(window, &QQuickWindow::frameSwapped, window, [&] { framed = true; });
-        QElapsedTimer sinceLook;
-        sinceLook.start();
-        bool isShown = false;
-        while (!isShown && clock.elapsed() < shownTimeoutMs) {
+        shownFrame.watch([&] { return shown(step); });
+        while (!shownFrame.shown() && clock.elapsed() < shownTimeoutMs)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-            if (std::exchange(framed, false) || sinceLook.elapsed() >= lookMs) {
-                isShown = shown(step);
-                sinceLook.restart();
-            }
-        }
-        QObject::disconnect(frames);
-        if (isShown) {
-            // Shown once the frame with the last item is on the screen.
-            bool swapped = false;
-            const auto connection = QObject::connect(window, &QQuickWindow::frameSwapped, window, [&] { swapped = true; });
-            window->update();
-            if (QTest::qWaitFor([&] { return swapped; }, 5000))
-                result.shownMs = clock.nsecsElapsed() / 1e6;
-            QObject::disconnect(connection);
-        }
+        const bool isShown = shownFrame.shown();
+        if (isShown)
+            result.shownMs = std::chrono::duration<double, std::milli>(shownFrame.shownAt() - publishedAt).count();
+        shownFrame.watch(nullptr);
         QTest::qWait(settleMs);
         result.stallMs = stalls.longestMs();
         result.peakKiB = memory.peakKiB();
