@@ -86,10 +86,9 @@ Item {
         }
     }
 
-    // Where line and node items are drawn at rest and while live; the live bars lie between the resting bars and
-    // everything drawn above the resting bars.
+    // Where line and node items are drawn at rest; live ones are drawn between the resting bars and everything
+    // drawn above them.
     readonly property var restingLayers: ({ lines: restingBars, nodes: restingNodes })
-    readonly property var liveLayers: ({ lines: liveBars, nodes: liveNodeLayer })
 
     PathLineLayer {
         id: restingBars

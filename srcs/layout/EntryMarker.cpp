@@ -69,16 +69,6 @@ QMatrix4x4 EntryMarker::upright(QPointF point) const
     return turn;
 }
 
-QSGImageNode* EntryMarker::imageNode(QSGTexture* texture, const QRectF& target, const QRectF& source) const
-{
-    QSGImageNode* node = window()->createImageNode();
-    node->setTexture(texture);
-    node->setRect(target);
-    node->setSourceRect(source.isNull() ? QRectF(QPointF(0, 0), texture->textureSize()) : source);
-    node->setFiltering(QSGTexture::Linear);
-    return node;
-}
-
 void EntryMarker::appendLabel(QSGNode* parent) const
 {
     if (m_label.isEmpty())

@@ -6,8 +6,6 @@
 #include <QString>
 
 class EntryMarkerLayer;
-class QSGImageNode;
-class QSGTexture;
 
 /// The map item of one hall-layout entry, drawn from scene-graph nodes with the pictures that all markers of the
 /// window share: cheap enough that a document of thousands of entries gets its items in a few frames. What only
@@ -49,7 +47,6 @@ protected:
 
     /// The turn about `point` (item coordinates) that stands what is drawn under it upright in the window.
     QMatrix4x4 upright(QPointF point) const;
-    QSGImageNode* imageNode(QSGTexture* texture, const QRectF& target, const QRectF& source = QRectF()) const;
     /// Appends the label's characters to `parent`, which is upright about the item's centre.
     void appendLabel(QSGNode* parent) const;
     /// Hides or shows the marker by whether it reaches into the window.

@@ -83,14 +83,6 @@ QList<PathLineItem*> PathLineHandles::shownLines() const
     return lines;
 }
 
-QTransform PathLineHandles::frameOf(const PathLineItem& line) const
-{
-    const QPointF origin = mapFromItem(&line, QPointF(0, 0));
-    const QPointF alongX = mapFromItem(&line, QPointF(1, 0)) - origin;
-    const QPointF alongY = mapFromItem(&line, QPointF(0, 1)) - origin;
-    return QTransform(alongX.x(), alongX.y(), alongY.x(), alongY.y(), origin.x(), origin.y());
-}
-
 PathLineItem* PathLineHandles::lineAt(const QPointF& point) const
 {
     const QList<PathLineItem*> lines = shownLines();
@@ -112,13 +104,9 @@ void PathLineHandles::draw(QSGNode& root) const
     QSGTexture* picture = MapPictures::of(window()).texture(QStringLiteral("pathLineHandle"), handlePicture);
     for (PathLineItem* line : shownLines()) {
         auto* turn = new QSGTransformNode;
-        turn->setMatrix(QMatrix4x4(frameOf(*line)));
-        QSGImageNode* image = window()->createImageNode();
-        image->setTexture(picture);
-        image->setRect(handleRect(*line));
-        image->setSourceRect(QRectF(QPointF(), picture->textureSize()));
-        image->setFiltering(QSGTexture::Linear);
-        turn->appendChildNode(image);
+        // The line's own frame in this item's.
+        turn->setMatrix(QMatrix4x4(line->itemTransform(const_cast<PathLineHandles*>(this), nullptr)));
+        turn->appendChildNode(imageNode(picture, handleRect(*line)));
         root.appendChildNode(turn);
     }
 }

@@ -4,7 +4,6 @@
 
 #include <QPointer>
 #include <QRectF>
-#include <QTransform>
 
 class PathLineItem;
 class PathLineLayer;
@@ -49,8 +48,6 @@ protected:
 
 private:
     QList<PathLineItem*> shownLines() const;
-    /// Maps the line's own frame to this item's.
-    QTransform frameOf(const PathLineItem& line) const;
 
     QPointer<PathLineLayer> m_lineLayer;
     bool m_live = false;

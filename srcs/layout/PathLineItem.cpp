@@ -161,11 +161,7 @@ void PathLineItem::draw(QSGNode& root) const
     MapPictures& pictures = MapPictures::of(window());
     const auto image = [this, &root](QSGTexture* texture, const QRectF& target, const QRectF& source,
                                     QSGImageNode::TextureCoordinatesTransformMode transform = {}) {
-        QSGImageNode* node = window()->createImageNode();
-        node->setTexture(texture);
-        node->setRect(target);
-        node->setSourceRect(source);
-        node->setFiltering(QSGTexture::Linear);
+        QSGImageNode* node = imageNode(texture, target, source);
         node->setTextureCoordinatesTransform(transform);
         root.appendChildNode(node);
     };

@@ -37,7 +37,6 @@ public:
     void place();
     /// Follows the selection of its path or of another.
     void setOnSelectedPath(bool selected);
-    bool onSelectedPath() const { return m_onSelectedPath; }
 
 signals:
     void liveChanged();

@@ -2,6 +2,10 @@
 
 #include "ContentRootNode.h"
 
+#include <QQuickWindow>
+#include <QSGImageNode>
+#include <QSGTexture>
+
 ShownContentItem::ShownContentItem(QQuickItem* parent)
     : QQuickItem(parent)
 {
@@ -28,6 +32,16 @@ void ShownContentItem::redraw()
         update();
     else
         m_stale = true;
+}
+
+QSGImageNode* ShownContentItem::imageNode(QSGTexture* texture, const QRectF& target, const QRectF& source) const
+{
+    QSGImageNode* node = window()->createImageNode();
+    node->setTexture(texture);
+    node->setRect(target);
+    node->setSourceRect(source.isNull() ? QRectF(QPointF(0, 0), texture->textureSize()) : source);
+    node->setFiltering(QSGTexture::Linear);
+    return node;
 }
 
 void ShownContentItem::itemChange(ItemChange change, const ItemChangeData& value)
