@@ -1,6 +1,7 @@
 #include "DebugObjects.h"
 
 #include "CircleDebugObject.h"
+#include "DebugLines.h"
 #include "FreedMemory.h"
 #include "ImageDebugObject.h"
 #include "LineDebugObject.h"
@@ -12,7 +13,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QLoggingCategory>
 #include <QQmlEngine>
 #include <QSet>
 #include <QVector>
@@ -116,7 +116,7 @@ DebugObject* DebugObjects::takeObject(QMap<QString, DebugObject*>& drawings, int
 {
     DebugObject* drawing = drawings.take(key);
     if (drawing)
-        qDebug().noquote().nospace() << "Remove robotId:" << robotId << " key:" << key;
+        qCDebug(debugLines).noquote().nospace() << "Remove robotId:" << robotId << " key:" << key;
     return drawing;
 }
 
@@ -138,14 +138,11 @@ void DebugObjects::removeObjects(int robotId, QStringList keys)
             removed << drawing;
     }
     deleteInOrderMade(removed);
-    if (!keys.isEmpty())
-        FreedMemory::returnSoon();
 }
 
 void DebugObjects::removeObjects(int robotId)
 {
     deleteInOrderMade(objectsByRobot.take(robotId).values().toVector());
-    FreedMemory::returnSoon();
 }
 
 void DebugObjects::reset()
@@ -167,6 +164,8 @@ void DebugObjects::deleteInOrderMade(QVector<DebugObject*> drawings)
     std::sort(drawings.begin(), drawings.end(),
               [](const DebugObject* a, const DebugObject* b) { return a->serial() < b->serial(); });
     qDeleteAll(drawings);
+    if (!drawings.isEmpty())
+        FreedMemory::returnSoon();
 }
 
 QVariant DebugObjects::getObject(int robotId, QString key) const
@@ -186,8 +185,7 @@ QImage DebugObjects::getImage(int robotId, const QString& key) const
 void DebugObjects::loadData(int robotId, const QByteArray& json, const QByteArray& payload)
 {
     // A document of thousands of drawings is megabytes of text: formatted only when debug lines are written.
-    if (QLoggingCategory::defaultCategory()->isDebugEnabled())
-        qDebug().noquote().nospace() << "DebugObjects::loadData " << json;
+    qCDebug(debugLines).noquote().nospace() << "DebugObjects::loadData " << json;
     // Ascending, as the registry files them; looked up in a set, so that each entry costs the same however many
     // drawings there are.
     const QStringList filedKeys = objectsByRobot.value(robotId).keys();

@@ -1,5 +1,6 @@
 #include "PathNetwork.h"
 
+#include "DebugLines.h"
 #include "FreedMemory.h"
 #include "NavAreaContainer.h"
 #include "MyPlant4.h"
@@ -7,7 +8,6 @@
 #include "Utils.h"
 
 #include <QDebug>
-#include <QLoggingCategory>
 
 PathNetwork* PathNetwork::_impl = nullptr;
 const int PathNetwork::maxDocumentNodes = 20000;
@@ -231,8 +231,7 @@ void PathNetwork::clear()
 
 void PathNetwork::setNetwork(const QByteArray& bytes)
 {
-    if (QLoggingCategory::defaultCategory()->isDebugEnabled())
-        qDebug() << "PathNetwork::setNetwork" << bytes;
+    qCDebug(debugLines) << "PathNetwork::setNetwork" << bytes;
     if (bytes == m_document) {
         qDebug() << "PathNetwork::setNetwork: Received identical pathnetwork data";
         // Newer than a document still being read, which must not follow it.
@@ -341,8 +340,7 @@ QByteArray PathNetwork::save()
     if (areas)
         areas->save(document, areaList);
     const QByteArray bytes = document.toByteArray(1);
-    if (QLoggingCategory::defaultCategory()->isDebugEnabled())
-        qDebug() << bytes;
+    qCDebug(debugLines) << bytes;
     return bytes;
 }
 
