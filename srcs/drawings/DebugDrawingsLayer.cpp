@@ -24,7 +24,7 @@ void DebugDrawingsLayer::setDrawings(DebugObjects* drawings)
     m_drawings = drawings;
     if (m_drawings) {
         connect(m_drawings, &DebugObjects::objectAdded, this, &DebugDrawingsLayer::drawingAdded);
-        connect(m_drawings, &DebugObjects::dataLoaded, this, &DebugDrawingsLayer::takeArrivals);
+        connect(m_drawings, &DebugObjects::dataLoaded, this, [this] { m_slicer.takeSlice(); });
     }
     emit drawingsChanged();
 }
@@ -42,28 +42,13 @@ void DebugDrawingsLayer::drawingAdded(int robotId, const QString& key)
     auto* drawing = m_drawings->getObject(robotId, key).value<DebugObject*>();
     if (!drawing)
         return;
-    m_arrivals << drawing;
-    // A drawing set on its own, outside a document, comes with the next frame.
+    // A document's drawings are taken once it is applied; a drawing set on its own comes with the next frame.
+    m_slicer.append({drawing});
     polish();
 }
 
 void DebugDrawingsLayer::updatePolish()
 {
-    takeArrivals();
-}
-
-void DebugDrawingsLayer::takeArrivals()
-{
-    if (!m_arrivals.isEmpty()) {
-        QVector<QObject*> arrived;
-        arrived.reserve(m_arrivals.size());
-        for (DebugObject* drawing : qAsConst(m_arrivals)) {
-            if (drawing)
-                arrived << drawing;
-        }
-        m_arrivals.clear();
-        m_slicer.append(arrived);
-    }
     m_slicer.takeSlice();
 }
 

@@ -7,7 +7,6 @@
 
 #include <QPointer>
 #include <QQuickItem>
-#include <QVector>
 
 /// The map layer of the drawings: it makes the item of each new line, circle and text drawing as its child, a slice
 /// per frame; the item then follows its drawing and goes with it. New image drawings are announced for the views of
@@ -37,15 +36,10 @@ protected:
 
 private:
     void drawingAdded(int robotId, const QString& key);
-    /// Hands the drawings announced since the last call to the slicer and takes a slice.
-    void takeArrivals();
     bool makeItem(DebugObject* drawing);
 
     QPointer<DebugObjects> m_drawings;
     QPointer<MapViewCuller> m_viewCuller;
     CirclePictures m_circlePictures;
-    // A document announces its drawings one by one; they wait here until it is applied, so that the slicer gets
-    // them in one go. One may go again before that, when a later entry of the document changes its kind.
-    QVector<QPointer<DebugObject>> m_arrivals;
     FrameSlicer m_slicer;
 };
