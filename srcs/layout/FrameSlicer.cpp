@@ -41,15 +41,10 @@ FrameSlicer::FrameSlicer(QQuickItem& item, std::function<bool(QObject*)> make)
 void FrameSlicer::replace(const QVector<QObject*>& objects)
 {
     clear();
-    wait(objects);
+    append(objects);
 }
 
 void FrameSlicer::append(const QVector<QObject*>& objects)
-{
-    wait(objects);
-}
-
-void FrameSlicer::wait(const QVector<QObject*>& objects)
 {
     m_waiting.reserve(m_waiting.size() + objects.size());
     for (QObject* object : objects)

@@ -9,9 +9,9 @@ class QQuickItem;
 
 /// Hands waiting objects to a maker a slice per frame of an item's window: what does not fit into this slice
 /// waits for the item's polish before a later frame, so that a document of thousands of entries never blocks the
-/// window. An object deleted while it waits is skipped. All slicers share one budget: a slice is measured against what the
-/// window took for everything else since any slicer's last slice, so that two layers filling at once do not each
-/// count the other's slice as the window's work and grow their slices without end.
+/// window. An object deleted while it waits is skipped. All slicers share one budget: a slice is measured against
+/// what the window took for everything else since any slicer's last slice, so that two layers filling at once do
+/// not each count the other's slice as the window's work and grow their slices without end.
 class FrameSlicer
 {
 public:
@@ -28,8 +28,6 @@ public:
     int takeSlice();
 
 private:
-    void wait(const QVector<QObject*>& objects);
-
     QQuickItem& m_item;
     const std::function<bool(QObject*)> m_make;
     QVector<QPointer<QObject>> m_waiting;

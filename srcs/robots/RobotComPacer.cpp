@@ -38,7 +38,7 @@ void RobotComPacer::make(RobotCom* link)
 
 void RobotComPacer::retire(RobotCom* link)
 {
-    m_memoryToReturn = true;
+    m_garbageToCollect = true;
     m_turn.start();
     // A link not made yet holds no connection; it leaves the queue of links to make as it goes.
     if (!link->isMade()) {
@@ -58,8 +58,8 @@ void RobotComPacer::runSlice()
     // Removed links first: their threads and memory go before new ones come.
     while (!m_toDelete.isEmpty() && slice.elapsed() < sliceMs)
         delete m_toDelete.takeFirst();
-    if (m_toDelete.isEmpty() && m_memoryToReturn) {
-        m_memoryToReturn = false;
+    if (m_toDelete.isEmpty() && m_garbageToCollect) {
+        m_garbageToCollect = false;
         // What the removed robots, their items and their links' threads freed stays with the allocator, partly
         // pinned by the items' script objects; collect those and hand it back.
         RobotItemsGarbage::collectSoon();

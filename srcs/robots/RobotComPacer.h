@@ -31,6 +31,6 @@ private:
 
     QList<QPointer<RobotCom>> m_toMake;
     QList<RobotCom*> m_toDelete;
-    bool m_memoryToReturn = false;
+    bool m_garbageToCollect = false;
     QTimer m_turn;
 };

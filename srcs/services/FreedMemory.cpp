@@ -1,7 +1,10 @@
 #include "FreedMemory.h"
 
 #include <QCoreApplication>
+#include <QPointer>
 #include <QThread>
+
+#include <utility>
 
 #ifdef __GLIBC__
 #include <malloc.h>

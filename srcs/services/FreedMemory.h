@@ -1,10 +1,7 @@
 #pragma once
 
 #include <QObject>
-#include <QPointer>
 #include <QTimer>
-
-#include <utility>
 
 /// Hands memory back to the system after large parts of the hall were dropped: thousands of small objects freed
 /// between ones that stay leave holes that the allocator keeps for good unless asked to return them. Asked for by
