@@ -283,7 +283,9 @@ void tst_DebugDrawingsLayer::largeDocumentComesInSlices()
     cullItemsOutsideTheWindow();
     showWindow();
     QVector<int> itemsAtFrames;
-    connect(m_window.get(), &QQuickWindow::frameSwapped, this,
+    // Goes before the list it fills: a frame announced late finds no receiver.
+    QObject frameWatch;
+    connect(m_window.get(), &QQuickWindow::frameSwapped, &frameWatch,
             [&] { itemsAtFrames << m_layer->childItems().size(); });
     const int count = 10000;
     m_drawings->loadData(-1, manyTexts(count), {});

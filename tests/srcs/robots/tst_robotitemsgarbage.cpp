@@ -17,6 +17,9 @@
 
 namespace {
 
+// Longer than the quiet time a collection waits for: a collection that was asked for would have come by then.
+constexpr int quietLongerMs = 600;
+
 QObject* robotContainerProvider(QQmlEngine*, QJSEngine*)
 {
     // The test owns the list; the engine only shows it.
@@ -154,10 +157,12 @@ void tst_RobotItemsGarbage::successiveShrinksCollectOnce()
 
     QSignalSpy collected(&RobotItemsGarbage::instance(), &RobotItemsGarbage::collected);
     m_app->robots.removeRobot(3);
-    QTRY_VERIFY(!links.at(2));
     m_app->robots.removeRobot(2);
-    QTRY_VERIFY(!links.at(1));
+    QTRY_VERIFY(!links.at(2) && !links.at(1));
     QTRY_COMPARE(collected.count(), 1);
+    // No second collection follows: longer than the quiet time the collection waits for.
+    QVERIFY(!collected.wait(quietLongerMs));
+    QCOMPARE(collected.count(), 1);
     // A robot table that shrinks again later is collected again.
     m_app->robots.removeRobot(1);
     QTRY_COMPARE(collected.count(), 2);
@@ -176,7 +181,7 @@ void tst_RobotItemsGarbage::growingTableCollectsNothing()
     QSignalSpy poses(late, &Robot::poseChanged);
     QVERIFY(peer.publishPose(1, 0, 0));
     QTRY_COMPARE(poses.count(), 1);
-    QCOMPARE(collected.count(), 0);
+    QVERIFY(!collected.wait(quietLongerMs));
     QVERIFY(garbage);
     m_app->robots.removeRobot(3);
     QTRY_COMPARE(collected.count(), 1);
