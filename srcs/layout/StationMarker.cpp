@@ -83,7 +83,6 @@ StationMarker::StationMarker(EntryMarkerLayer& layer, Station* station)
     connect(station, &Station::numBeltsChanged, this, &StationMarker::resize);
     connect(station, &Station::stationTypeChanged, this, &StationMarker::resize);
     connect(station, &Station::dockingPoseIdChanged, this, &StationMarker::linkDockingPose);
-    connect(this, &QQuickItem::visibleChanged, this, &StationMarker::showDockingLine);
     resize();
     linkDockingPose();
 }
@@ -175,11 +174,6 @@ void StationMarker::setGoalPoseItem(GoalPoseMarker* marker)
         connect(marker, &GoalPoseMarker::moved, this, &StationMarker::drawDockingLine);
         connect(marker, &QQuickItem::visibleChanged, this, &StationMarker::showDockingLine);
         connect(marker, &QObject::destroyed, this, &StationMarker::showDockingLine);
-        if (!m_dockingLine) {
-            m_dockingLine = new DockingLine(parentItem());
-            m_dockingLine->setParent(this);
-            emit dockingLineChanged();
-        }
     }
     drawDockingLine();
     showDockingLine();
@@ -197,13 +191,27 @@ void StationMarker::drawDockingLine()
 
 // Shown with the goal poses' layer: a line to a hidden goal pose would end in empty space. Left out while the
 // window shows neither of its ends.
+// Made when it first shows: of thousands of stations, most stand outside the window with their goal poses.
 void StationMarker::showDockingLine()
 {
-    if (!m_dockingLine)
-        return;
     const QQuickItem* goalPoses = m_goalPoseItem ? m_goalPoseItem->parentItem() : nullptr;
-    m_dockingLine->setVisible(m_station && goalPoses && goalPoses->isVisible()
-                              && (isVisible() || m_goalPoseItem->isVisible()));
+    const bool shown = m_station && goalPoses && goalPoses->isVisible() && (isVisible() || m_goalPoseItem->isVisible());
+    if (!m_dockingLine) {
+        if (!shown)
+            return;
+        m_dockingLine = new DockingLine(parentItem());
+        m_dockingLine->setParent(this);
+        drawDockingLine();
+        emit dockingLineChanged();
+    }
+    m_dockingLine->setVisible(shown);
+}
+
+void StationMarker::itemChange(ItemChange change, const ItemChangeData& value)
+{
+    EntryMarker::itemChange(change, value);
+    if (change == ItemVisibleHasChanged)
+        showDockingLine();
 }
 
 QPointF StationMarker::labelPosition(QSizeF size) const

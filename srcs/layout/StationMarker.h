@@ -20,7 +20,7 @@ class StationMarker : public EntryMarker
     /// Null once the station is gone.
     Q_PROPERTY(Station* station READ station NOTIFY stationChanged)
     Q_PROPERTY(QQuickItem* goalPoseItem READ goalPoseItem NOTIFY goalPoseItemChanged)
-    /// Null until the station is first linked to a goal pose's marker.
+    /// Null until the line first shows.
     Q_PROPERTY(QQuickItem* dockingLine READ dockingLine NOTIFY dockingLineChanged)
     /// Per belt that the item's height makes room for, the picture it shows; empty where that belt shows none.
     Q_PROPERTY(QStringList belts READ belts NOTIFY beltsChanged)
@@ -48,6 +48,7 @@ protected:
     QPointF labelPosition(QSizeF size) const override;
     void draw(QSGNode& root) const override;
     void entryRemoved() override;
+    void itemChange(ItemChange change, const ItemChangeData& value) override;
 
 private:
     class Burst;

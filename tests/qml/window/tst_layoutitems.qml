@@ -141,6 +141,25 @@ WindowTestCase {
         verify(station.dockingLine.visible)
     }
 
+    // Of thousands of stations most stand outside the window with their goal poses: their lines are made only when
+    // they first show.
+    function test_dockingLineIsMadeWhenItFirstShows() {
+        publishGoalPoses([{ id: 1, x: 600, y: 600, phi: 0 }])
+        publishStations([{ id: 9, x: 500, y: 500, phi: 0, numBelts: 1, stationType: "CS-BXS", dockingType: "LASER",
+                           approachLocation: 1 }])
+        var station = stationItem(9)
+        tryVerify(function() { return station.goalPoseItem !== null }, 10000)
+        verify(!station.visible)
+        compare(station.dockingLine, null)
+        compare(childrenNamed(item("stations"), "dockingLine").length, 0)
+
+        publishStations([{ id: 9, x: 1, y: 1, phi: 0, numBelts: 1, stationType: "CS-BXS", dockingType: "LASER",
+                           approachLocation: 1 }])
+        tryVerify(function() { return station.dockingLine !== null }, 10000)
+        verify(station.dockingLine.visible)
+        compare(stationItem(9), station)
+    }
+
     // A document without the station takes its docking line off the map with it.
     function test_removedStationTakesItsDockingLineAlong() {
         publishGoalPoses([{ id: 1, x: 2, y: 2, phi: 0 }])
