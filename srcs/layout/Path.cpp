@@ -59,6 +59,8 @@ void Path::setPathType(PathType pathType)
         return;
     m_pathType = pathType;
     emit pathTypeChanged();
+    for (PathNode* node : qAsConst(m_nodes))
+        node->tellWatchers(PathNodeWatcher::Change::PathType);
 }
 
 double Path::acceptedCorridorWidth(double width)
@@ -72,6 +74,8 @@ void Path::setCorridorWidth(double corridorWidth)
         return;
     m_corridorWidth = corridorWidth;
     emit corridorWidthChanged(corridorWidth);
+    for (PathNode* node : qAsConst(m_nodes))
+        node->tellWatchers(PathNodeWatcher::Change::CorridorWidth);
 }
 
 QList<QObject*> Path::nodes() const

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -108,8 +109,48 @@ PathLineItem::PathLineItem(PathNode* n0, PathNode* n1, PathLineLayer& layer)
     , m_layer(layer)
 {
     setObjectName(QStringLiteral("line"));
+    n0->watch(this);
+    n1->watch(this);
     n1->setHasLineElement(true);
     place();
+}
+
+PathLineItem::~PathLineItem()
+{
+    stopWatching();
+}
+
+void PathLineItem::stopWatching()
+{
+    if (!std::exchange(m_watching, false))
+        return;
+    m_n0->unwatch(this);
+    m_n1->unwatch(this);
+}
+
+void PathLineItem::nodeChanged(PathNode& node, Change change)
+{
+    switch (change) {
+    case Change::Position: place(); break;
+    // Both nodes tell of their path's changes; the line hears them once.
+    case Change::CorridorWidth:
+        if (&node == m_n0)
+            place();
+        break;
+    case Change::PathType:
+        if (&node == m_n0)
+            update();
+        break;
+    case Change::Id: update(); break;
+    }
+}
+
+void PathLineItem::nodeRemoved(PathNode& node)
+{
+    // The end node may take a line from another predecessor once this one's start goes.
+    if (&node == m_n0)
+        m_n1->setHasLineElement(false);
+    m_layer.removeLine(*this);
 }
 
 Path* PathLineItem::path() const

@@ -84,21 +84,8 @@ void PathLineLayer::addLine(PathNode* n0, PathNode* n1)
 {
     if (!n0 || !n1 || n1->hasLineElement())
         return;
-    const Key key(n0, n1);
     auto* line = new PathLineItem(n0, n1, *this);
-    m_lines.insert(key, line);
-    connect(n0, &PathNode::positionChanged, line, &PathLineItem::place);
-    connect(n1, &PathNode::positionChanged, line, &PathLineItem::place);
-    connect(n0, &PathNode::corridorWidthChanged, line, &PathLineItem::place);
-    connect(n0, &PathNode::idChanged, line, [line] { line->update(); });
-    connect(n1, &PathNode::idChanged, line, [line] { line->update(); });
-    connect(n1->path(), &Path::pathTypeChanged, line, [line] { line->update(); });
-    // The end node may take a line from another predecessor once this one's start goes.
-    connect(n0, &PathNode::removed, line, [this, key, n1] {
-        n1->setHasLineElement(false);
-        removeLine(key);
-    });
-    connect(n1, &PathNode::removed, line, [this, key] { removeLine(key); });
+    m_lines.insert(Key(n0, n1), line);
     line->setOnSelectedPath(m_selectedPath && line->path() == m_selectedPath);
     showLive(line);
 }
@@ -155,16 +142,15 @@ bool PathLineLayer::makeLineTo(PathNode* node)
     return true;
 }
 
-void PathLineLayer::removeLine(const Key& key)
+void PathLineLayer::removeLine(PathLineItem& line)
 {
-    PathLineItem* line = m_lines.take(key);
-    if (!line)
+    const auto found = m_lines.find(Key(line.n0(), line.n1()));
+    if (found == m_lines.end() || found.value() != &line)
         return;
-    // The item goes later, and hears from neither node meanwhile: the other one may go first.
-    disconnect(line->n0(), nullptr, line, nullptr);
-    disconnect(line->n1(), nullptr, line, nullptr);
-    const bool live = line->live();
-    m_retired.retire(line);
+    m_lines.erase(found);
+    line.stopWatching();
+    const bool live = line.live();
+    m_retired.retire(&line);
     emit linesChanged(live);
 }
 

@@ -48,6 +48,8 @@ public:
 
     /// Gives the line from `n0` to `n1` an item, unless a line already ends at `n1`.
     void addLine(PathNode* n0, PathNode* n1);
+    /// Takes the line off the map; it is deleted later.
+    void removeLine(PathLineItem& line);
     /// Shows or hides the line as the culler finds it in or out of the window.
     void cull(PathLineItem* line) const;
     /// Tells the corridor handles that the line moved, turned, widened, or was shown or hidden.
@@ -76,7 +78,6 @@ private:
     static void collectEnds(const Path* path, QVector<QObject*>& ends);
     /// Gives the line from the node's predecessor to the node an item, unless the node has one.
     bool makeLineTo(PathNode* node);
-    void removeLine(const Key& key);
     void showLive(PathLineItem* line);
 
     QPointer<PathNetwork> m_network;

@@ -7,6 +7,8 @@
 
 #include <QDebug>
 
+#include <utility>
+
 PathNode::PathNode(Path* path, int id)
     : QObject(path)
     , m_path(path)
@@ -19,6 +21,8 @@ PathNode::~PathNode()
 {
     qCDebug(debugLines) << "~PathNode";
     emit removed();
+    for (PathNodeWatcher* watcher : std::exchange(m_watchers, {}))
+        watcher->nodeRemoved(*this);
 }
 
 void PathNode::setId(int id)
@@ -26,6 +30,7 @@ void PathNode::setId(int id)
     qCDebug(debugLines) << "Changed node id from " << m_id << " to " << id;
     m_id = id;
     emit idChanged();
+    tellWatchers(PathNodeWatcher::Change::Id);
 }
 
 void PathNode::setPosition(const QPointF& position)
@@ -34,6 +39,7 @@ void PathNode::setPosition(const QPointF& position)
         return;
     m_position = position;
     emit positionChanged(position);
+    tellWatchers(PathNodeWatcher::Change::Position);
 }
 
 void PathNode::setHasUIElement(bool hasUIElement)
@@ -78,4 +84,27 @@ void PathNode::snap()
             return;
         }
     }
+}
+
+void PathNode::watch(PathNodeWatcher* watcher)
+{
+    m_watchers.append(watcher);
+}
+
+void PathNode::unwatch(PathNodeWatcher* watcher)
+{
+    for (int i = 0; i < m_watchers.size(); ++i) {
+        if (m_watchers.at(i) == watcher) {
+            m_watchers.remove(i);
+            return;
+        }
+    }
+}
+
+void PathNode::tellWatchers(PathNodeWatcher::Change change)
+{
+    // A copy: a watcher may unwatch while it hears.
+    const QVarLengthArray<PathNodeWatcher*, 3> watchers = m_watchers;
+    for (PathNodeWatcher* watcher : watchers)
+        watcher->nodeChanged(*this, change);
 }

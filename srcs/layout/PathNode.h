@@ -1,7 +1,10 @@
 #pragma once
 
+#include "PathNodeWatcher.h"
+
 #include <QObject>
 #include <QPointF>
+#include <QVarLengthArray>
 
 class Path;
 
@@ -34,6 +37,11 @@ public:
     /// Moves the node onto a goal pose or, failing that, onto another path node near it.
     Q_INVOKABLE void snap();
 
+    /// Tells `watcher` of the node's changes until it unwatches, which it must do before it goes.
+    void watch(PathNodeWatcher* watcher);
+    void unwatch(PathNodeWatcher* watcher);
+    void tellWatchers(PathNodeWatcher::Change change);
+
 signals:
     void idChanged();
     void positionChanged(QPointF position);
@@ -50,4 +58,6 @@ private:
     bool m_hasUIElement = false;
     bool m_hasLineElement = false;
     int m_navAreaId = -1;
+    // Its marker and the lines to and from it.
+    QVarLengthArray<PathNodeWatcher*, 3> m_watchers;
 };

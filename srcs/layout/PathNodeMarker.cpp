@@ -38,11 +38,28 @@ PathNodeMarker::PathNodeMarker(PathNodeLayer& layer, PathNode* node)
 {
     setObjectName(QStringLiteral("node"));
     setSize(QSizeF(side, side));
-    connect(node, &PathNode::removed, this, &PathNodeMarker::entryRemoved);
-    connect(node, &PathNode::positionChanged, this, &PathNodeMarker::place);
-    connect(node, &PathNode::idChanged, this, [this] { showId(nodeLayer().idsShown()); });
+    node->watch(this);
     node->setHasUIElement(true);
     place();
+}
+
+PathNodeMarker::~PathNodeMarker()
+{
+    if (m_node)
+        m_node->unwatch(this);
+}
+
+void PathNodeMarker::nodeChanged(PathNode&, Change change)
+{
+    if (change == Change::Position)
+        place();
+    else if (change == Change::Id)
+        showId(nodeLayer().idsShown());
+}
+
+void PathNodeMarker::nodeRemoved(PathNode&)
+{
+    entryRemoved();
 }
 
 void PathNodeMarker::showSelection(const PathNode* selected)
@@ -103,7 +120,7 @@ void PathNodeMarker::entryRemoved()
 {
     endPress();
     if (m_node) {
-        disconnect(m_node, nullptr, this, nullptr);
+        m_node->unwatch(this);
         m_node->setHasUIElement(false);
     }
     m_node = nullptr;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "EntryMarker.h"
+#include "PathNodeWatcher.h"
 
 #include <QPointer>
 
@@ -10,7 +11,7 @@ class PathNodeLayer;
 /// A path node on the map: a translucent disc centred on the node, with a shadow, or a glow ring while selected,
 /// and its id upright in the middle while ids show. In the editor's pointer mode a press selects the node and
 /// drags it.
-class PathNodeMarker : public EntryMarker
+class PathNodeMarker : public EntryMarker, private PathNodeWatcher
 {
     Q_OBJECT
     /// Null once the node is gone.
@@ -22,6 +23,7 @@ public:
     static constexpr qreal side = 60;
 
     PathNodeMarker(PathNodeLayer& layer, PathNode* node);
+    ~PathNodeMarker() override;
 
     PathNode* pathNode() const { return m_node; }
     bool selected() const { return m_selected; }
@@ -48,6 +50,8 @@ protected:
     void mouseUngrabEvent() override;
 
 private:
+    void nodeChanged(PathNode& node, Change change) override;
+    void nodeRemoved(PathNode& node) override;
     void place();
     /// Ends a drag that a press began, once.
     void endPress();

@@ -58,6 +58,7 @@ private slots:
     void removedPathTakesItsLines();
     void pathGrownByAnEditGetsItsNewLine();
     void largeNetworksLinesAllCome();
+    void nodesOutliveTheirLines();
 
 private:
     Path* makePath(const QList<QPointF>& points);
@@ -368,6 +369,24 @@ void TestPathLineLayer::largeNetworksLinesAllCome()
         for (int i = 1; i < nodes; ++i)
             QVERIFY(path->nodeList().at(i)->hasLineElement());
     }
+}
+
+// The map may go before the network it shows: its nodes then tell their changes to nobody.
+void TestPathLineLayer::nodesOutliveTheirLines()
+{
+    Path* path = makePath({{0, 0}, {1, 0}, {2, 0}});
+    addLines(path);
+    QPointer<PathLineItem> line = linesIn(m_layer).first();
+    m_window.reset();
+    QVERIFY(!line);
+
+    PathNode* middle = path->nodeList().at(1);
+    middle->setPosition(QPointF(5, 5));
+    middle->setId(7);
+    path->setCorridorWidth(1.5);
+    path->setPathType(Path::PathType_TwoWay);
+    path->removeNode(middle);
+    QCOMPARE(path->count(), 2);
 }
 
 QTEST_MAIN(TestPathLineLayer)

@@ -44,6 +44,7 @@ private slots:
     void selectionGivesTheLookAndOrder();
     void liveNodesAreDrawnInTheLiveLayer();
     void idLabelFollowsTheId();
+    void nodesOutliveTheirMarkers();
 
 private:
     PathNode* node(int path, int index) const;
@@ -205,6 +206,22 @@ void TestPathNodeLayer::idLabelFollowsTheId()
     QCOMPARE(marker->label(), QStringLiteral("7"));
     m_layer->setIdsShown(false);
     QCOMPARE(marker->label(), QString());
+}
+
+// The map may go before the network it shows: its nodes then tell their changes to nobody.
+void TestPathNodeLayer::nodesOutliveTheirMarkers()
+{
+    m_layer->setActive(true);
+    QTRY_COMPARE(markersIn(m_layer).size(), 5);
+    QPointer<PathNodeMarker> marker = m_layer->markerOfNode(node(4, 1));
+    m_window.reset();
+    QVERIFY(!marker);
+
+    PathNode* moved = node(4, 1);
+    moved->setPosition(QPointF(7, 7));
+    moved->setId(9);
+    m_network->paths().value(4)->removeNode(moved);
+    QCOMPARE(m_network->paths().value(4)->count(), 2);
 }
 
 QTEST_MAIN(TestPathNodeLayer)
