@@ -1,4 +1,3 @@
-#include "MapViewCuller.h"
 #include "PathStatus.h"
 #include "PathStatusData.h"
 #include "PathStatusLayer.h"
@@ -28,6 +27,7 @@ private slots:
     void squareTakesTheStatusColour();
     void labelsExistOnlyWhileShown();
     void labelsGoWithTheirPoints();
+    void pathStatusThatGoesTakesItsPoints();
 
 private:
     void setLayout(const QByteArray& document);
@@ -238,6 +238,20 @@ void TestPathStatusLayer::labelsGoWithTheirPoints()
     QCOMPARE(stays->position(), QPointF(140, 115));
     QCOMPARE(labelOf(9)->position(), QPointF(-10, -10));
     QCOMPARE(labels().size(), 2);
+}
+
+// The points go with their path status, without a layout that says so.
+void TestPathStatusLayer::pathStatusThatGoesTakesItsPoints()
+{
+    showLabels();
+    setLayout(R"({"DATA":[{"id":7,"x":1,"y":-1},{"id":8,"x":2,"y":-1}]})");
+    QCOMPARE(labels().size(), 2);
+    m_status.reset();
+    QCOMPARE(m_layer->shownPointCount(), 0);
+    QVERIFY(labels().isEmpty());
+    QSignalSpy frames(m_window.get(), &QQuickWindow::frameSwapped);
+    m_window->update();
+    QVERIFY(frames.wait());
 }
 
 QTEST_MAIN(TestPathStatusLayer)
