@@ -13,6 +13,7 @@
 #include "PathNetwork.h"
 #include "PathNetworkLoader.h"
 #include "PathStatus.h"
+#include "PathStatusLayer.h"
 #include "StationsContainer.h"
 #include "bench_ConsoleWindow.h"
 #include "bench_ProcessMemory.h"
@@ -419,18 +420,25 @@ int main(int argc, char* argv[])
     const Layer goalPoses{findItem(scene, QStringLiteral("goalPoses")), {QStringLiteral("goalPose")}, centre};
     const Layer stations{findItem(scene, QStringLiteral("stations")), {QStringLiteral("station")},
                          [](QQuickItem* item) { return QPointF(item->x(), item->y() + item->height() / 2); }};
-    const Layer pathStatus{findItem(scene, QStringLiteral("pathStatusVis")), {QStringLiteral("pathStatusNode")},
-                           [](QQuickItem* item) { return item->position(); }};
     const Layer drawings{findItem(scene, QStringLiteral("debugVis")),
                          {QStringLiteral("debugVisLine"), QStringLiteral("debugVisCircle"),
                           QStringLiteral("debugVisText")},
                          centre};
-    for (const Layer* layer : {&nodes, &lines, &goalPoses, &stations, &pathStatus, &drawings}) {
-        if (!layer->layer) {
-            fprintf(stderr, "a layer of the map is missing\n");
-            return 1;
-        }
+    // The path status draws its points itself: it tells what its next frame shows.
+    const auto* pathStatus = qobject_cast<PathStatusLayer*>(findItem(scene, QStringLiteral("pathStatusVis")));
+    bool allLayers = pathStatus != nullptr;
+    for (const Layer* layer : {&nodes, &lines, &goalPoses, &stations, &drawings})
+        allLayers = allLayers && layer->layer;
+    if (!allLayers) {
+        fprintf(stderr, "a layer of the map is missing\n");
+        return 1;
     }
+    // The probe is the document's last point, whose id is the number of points.
+    const auto pathStatusShows = [pathStatus](int expected, QPointF probe) {
+        const QPointF place = pathStatus->shownPlaceOf(expected).toPointF();
+        return pathStatus->shownPointCount() == expected && std::abs(place.x() - probe.x()) < 0.5
+            && std::abs(place.y() - probe.y()) < 0.5;
+    };
     const auto shown = [&](const Step& step) {
         switch (step.kind) {
         case Kind::Network: {
@@ -441,7 +449,7 @@ int main(int argc, char* argv[])
         case Kind::GoalPoses: return goalPoses.shows(step.items, step.probe);
         case Kind::Stations: return stations.shows(step.items, step.probe);
         case Kind::Drawings: return drawings.shows(step.items, step.probe);
-        case Kind::PathStatus: return pathStatus.shows(step.items, step.probe);
+        case Kind::PathStatus: return pathStatusShows(step.items, step.probe);
         }
         return false;
     };

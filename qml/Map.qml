@@ -117,7 +117,7 @@ Item {
     readonly property MapViewCuller viewCuller: MapViewCuller {
         layers: [pathNetworkVis.restingLayers.lines, pathNetworkVis.restingLayers.nodes, pathStatusVis, stationsVis,
                  posesVis, debugVis]
-        itemNames: ["line", "node", "pathStatusNode", "station", "goalPose", "debugVisLine", "debugVisCircle",
+        itemNames: ["line", "node", "pathStatusLabel", "station", "goalPose", "debugVisLine", "debugVisCircle",
                     "debugVisImage", "debugVisText"]
     }
     onXtransChanged: viewCuller.viewChanged()

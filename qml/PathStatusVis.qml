@@ -11,12 +11,15 @@ PathStatusLayer {
     culler: mainWindow.mapItem ? mainWindow.mapItem.viewCuller : null
     labelsShown: mainWindow.pathStatusNodeIdNumberVisible
     labelComponent: Text {
-        objectName: "label"
-        // The square is centred on its item's place.
+        // Set by the layer.
+        property int pointId
+
+        objectName: "pathStatusLabel"
+        // From the centre of the point's square.
         x: -10
         y: -10
         rotation: mainWindow.mapItem ? -mainWindow.mapItem.rotation : 0
-        text: parent ? parent.pathStatusData.id : ""
+        text: pointId
         textFormat: Text.PlainText
     }
 }

@@ -115,6 +115,7 @@ void PathStatus::setStatus(const char* data, unsigned int length)
         logRefused("PathStatus::setStatus: Invalid JSON data received.", data, length);
         return;
     }
+    QVector<PathStatusData*> changed;
     for (const QJsonObject& element :
          PeerJson::records(document, QStringLiteral("STATUS"), "PathStatus::setStatus")) {
         const int id = PeerJson::integer(element, QStringLiteral("id"));
@@ -123,7 +124,12 @@ void PathStatus::setStatus(const char* data, unsigned int length)
             qDebug() << "PathStatus::setStatus: unable to find node with id: " << id;
             continue;
         }
+        const int before = node->status();
         node->setStatus(PeerJson::integer(element, QStringLiteral("sts")));
         node->setRobotId(PeerJson::integer(element, QStringLiteral("rId")));
+        if (node->status() != before)
+            changed << node;
     }
+    if (!changed.isEmpty())
+        emit statusesChanged(changed);
 }

@@ -5,6 +5,7 @@
 #include <QMap>
 #include <QObject>
 #include <QVariantList>
+#include <QVector>
 
 /// The fleet server's live path layout and node status, shown by the map's path-status layer; never edited.
 class PathStatus : public QObject
@@ -25,6 +26,8 @@ public:
 
 signals:
     void layoutChanged(QVariantList layout);
+    /// Once per status document, with the nodes whose status it changed: one signal for thousands of nodes.
+    void statusesChanged(const QVector<PathStatusData*>& nodes);
 
 private:
     void deleteInOrderMade(const QList<PathStatusData*>& nodes);

@@ -4,28 +4,37 @@
 #include "MapViewCuller.h"
 #include "PathStatus.h"
 
+#include <QColor>
 #include <QHash>
+#include <QPointF>
 #include <QPointer>
 #include <QQmlComponent>
 #include <QQuickItem>
+#include <QSet>
+#include <QVariant>
 #include <QVariantList>
+#include <QVector>
 
 class PathStatusData;
-class PathStatusNodeItem;
 
-/// The map layer of the fleet's path status: one item per status point, keyed by the point, so that a point that
-/// stays keeps its item and one that goes takes its item with it. The items of new points are made a slice per
-/// frame, so that a layout of thousands of points never blocks the window. Labels with the points' ids are made
-/// only while they show.
+/// The map layer of the fleet's path status: draws a square per status point in the colour of its status, all in
+/// one item, and in each frame changes only the squares of the points that came, moved, changed colour or went.
+/// Labels with the points' ids are its children, made only while they show, a slice per frame, so that thousands
+/// of them never block the window.
 class PathStatusLayer : public QQuickItem
 {
     Q_OBJECT
     Q_PROPERTY(PathStatus* pathStatus READ pathStatus WRITE setPathStatus NOTIFY pathStatusChanged)
+    /// Shows a label only while it lies in the window.
     Q_PROPERTY(MapViewCuller* culler READ culler WRITE setCuller NOTIFY cullerChanged)
-    /// Made into each point's item as its label while labelsShown.
+    /// Made per point as its label while labelsShown; its `pointId` is set to the point's id, and it is placed by
+    /// its own x and y from the point's place.
     Q_PROPERTY(QQmlComponent* labelComponent READ labelComponent WRITE setLabelComponent NOTIFY labelComponentChanged)
     Q_PROPERTY(bool labelsShown READ labelsShown WRITE setLabelsShown NOTIFY labelsShownChanged)
 public:
+    /// The side of a point's square, in scene pixels.
+    static constexpr qreal side = 30;
+
     explicit PathStatusLayer(QQuickItem* parent = nullptr);
 
     PathStatus* pathStatus() const { return m_pathStatus; }
@@ -37,10 +46,15 @@ public:
     bool labelsShown() const { return m_labelsShown; }
     void setLabelsShown(bool shown);
 
-    /// Shows or hides the item as the culler finds it in or out of the window.
-    void place(QQuickItem* item) const;
+    // What the next frame draws, for tests and measurements.
+    Q_INVOKABLE int shownPointCount() const { return m_points.size(); }
+    /// The centre of the point's square in the layer; undefined for a point that is not drawn.
+    Q_INVOKABLE QVariant shownPlaceOf(int id) const;
+    /// The colour of the point's square; undefined for a point that is not drawn.
+    Q_INVOKABLE QVariant shownColorOf(int id) const;
 
 protected:
+    QSGNode* updatePaintNode(QSGNode* oldNode, UpdatePaintNodeData*) override;
     void updatePolish() override;
 
 signals:
@@ -50,17 +64,34 @@ signals:
     void labelsShownChanged();
 
 private:
+    struct ShownPoint
+    {
+        // The model's point, for its label.
+        PathStatusData* data = nullptr;
+        // The centre of the square.
+        QPointF place;
+        // Until the point has a status of the table.
+        QColor color = Qt::black;
+        QQuickItem* label = nullptr;
+        // The number of the layout that last named the point.
+        unsigned layout = 0;
+    };
+
     void showLayout(const QVariantList& layout);
-    /// Gives the point an item unless it has one.
-    bool addItem(PathStatusData* point);
-    void removeItem(PathStatusData* point);
+    void showStatuses(const QVector<PathStatusData*>& points);
     void updateLabels();
-    void addLabel(PathStatusNodeItem* item) const;
+    void removeLabels();
+    /// Gives the point a label unless it has one.
+    bool addLabel(PathStatusData* data);
+    void moveLabel(QQuickItem& label, QPointF by) const;
 
     QPointer<PathStatus> m_pathStatus;
     QPointer<MapViewCuller> m_culler;
     QPointer<QQmlComponent> m_labelComponent;
     bool m_labelsShown = false;
-    QHash<const PathStatusData*, PathStatusNodeItem*> m_items;
+    QHash<int, ShownPoint> m_points;
+    // The points whose squares the next frame adds, changes or removes.
+    QSet<int> m_changed;
+    unsigned m_layoutCount = 0;
     FrameSlicer m_slicer;
 };

@@ -9,6 +9,7 @@
 #include "MyCom.h"
 #include "MyPlant4.h"
 #include "PathNetwork.h"
+#include "PathStatusLayer.h"
 #include "Pose.h"
 #include "Robot.h"
 #include "RobotContainer.h"
@@ -953,8 +954,10 @@ void tst_Console::hostileLayoutDocuments()
     }(), layoutPatienceMs);
     QTRY_COMPARE_WITH_TIMEOUT(itemsNamed(m_console.window->contentItem(), QStringLiteral("station")).size(), entries,
                               layoutPatienceMs);
-    QTRY_COMPARE_WITH_TIMEOUT(itemsNamed(m_console.window->contentItem(), QStringLiteral("pathStatusNode")).size(),
-                              entries, layoutPatienceMs);
+    auto *pathStatusLayer =
+        qobject_cast<PathStatusLayer *>(findItem(m_console.window, QStringLiteral("pathStatusVis")));
+    QVERIFY(pathStatusLayer);
+    QTRY_COMPARE_WITH_TIMEOUT(pathStatusLayer->shownPointCount(), entries, layoutPatienceMs);
     screenshot(QStringLiteral("14-layout-documents-at-ten-halls"));
 
     // Alive: it draws, keeps its robots and its fleet link, and an operator's accept reaches the fleet server.
@@ -979,8 +982,7 @@ void tst_Console::hostileLayoutDocuments()
     int simulatedPoints = 0;
     for (const QVector<QPointF> &path : m_fleet->layout().paths())
         simulatedPoints += path.size();
-    QTRY_COMPARE_WITH_TIMEOUT(itemsNamed(m_console.window->contentItem(), QStringLiteral("pathStatusNode")).size(),
-                              simulatedPoints, layoutPatienceMs);
+    QTRY_COMPARE_WITH_TIMEOUT(pathStatusLayer->shownPointCount(), simulatedPoints, layoutPatienceMs);
     TRY_COMPARE(PathNetwork::_impl->network().size(), m_fleet->layout().paths().size());
 }
 

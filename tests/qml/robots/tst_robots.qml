@@ -893,11 +893,11 @@ Item {
 
         function layer() { return findChild(window().contentItem, "pathStatusVis") }
 
-        function nodeOf(id) {
-            var nodes = itemsNamed(layer(), "pathStatusNode")
-            for (var i = 0; i < nodes.length; ++i) {
-                if (nodes[i].pathStatusData && nodes[i].pathStatusData.id === id)
-                    return nodes[i]
+        function labelOf(id) {
+            var labels = itemsNamed(layer(), "pathStatusLabel")
+            for (var i = 0; i < labels.length; ++i) {
+                if (labels[i].pointId === id)
+                    return labels[i]
             }
             return null
         }
@@ -907,37 +907,37 @@ Item {
         function test_squaresTakeTheStatusColours() {
             verify(peers.publishDocument("PathLayout",
                 "{\"DATA\": [{\"id\": 7, \"x\": 2.0, \"y\": -1.5}, {\"id\": 8, \"x\": 0, \"y\": 0}]}"))
-            tryVerify(function() { return nodeOf(7) !== null })
-            var node = nodeOf(7)
-            compare(node.x, 200)
-            compare(node.y, 150)
-            // The square is drawn centred on its item's place.
-            var centre = node.mapToItem(layer(), 0, 0)
-            compare(centre.x, 200)
-            compare(centre.y, 150)
-            // Labels exist while the operator asks for the ids.
-            compare(findChild(node, "label"), null)
+            tryVerify(function() { return layer().shownPlaceOf(7) !== undefined })
+            // The square is drawn centred on the point's place in the layer.
+            compare(layer().shownPlaceOf(7).x, 200)
+            compare(layer().shownPlaceOf(7).y, 150)
+            compare(layer().shownPointCount(), 2)
+            // Labels exist while the operator asks for the ids, from the square's centre.
+            compare(labelOf(7), null)
             window().pathStatusNodeIdNumberVisible = true
-            compare(findChild(node, "label").text, "7")
+            compare(labelOf(7).text, "7")
+            compare(labelOf(7).x, 190)
+            compare(labelOf(7).y, 140)
             window().pathStatusNodeIdNumberVisible = false
-            compare(findChild(node, "label"), null)
+            compare(labelOf(7), null)
+            compare(itemsNamed(layer(), "pathStatusLabel").length, 0)
             // A new point has status 0 until the fleet reports another.
-            verify(sameColor(node.color, "lightgrey"))
+            verify(sameColor(layer().shownColorOf(7), "lightgrey"))
 
             var statuses = [[2, "green"], [1, "red"], [0, "lightgrey"], [3, "yellow"], [9, "yellow"], [-1, "yellow"]]
             for (var i = 0; i < statuses.length; ++i) {
                 verify(peers.publishDocument("PathStatus",
                     "{\"STATUS\": [{\"id\": 7, \"sts\": " + statuses[i][0] + ", \"rId\": 1}]}"))
-                tryVerify(function() { return sameColor(node.color, statuses[i][1]) })
+                tryVerify(function() { return sameColor(layer().shownColorOf(7), statuses[i][1]) })
             }
-            compare(node.x, 200)
+            compare(layer().shownPlaceOf(7).x, 200)
 
-            // A new layout without point 8 removes its node; point 7 keeps its node, moved.
+            // A new layout without point 8 removes its square; point 7's square moves.
             verify(peers.publishDocument("PathLayout", "{\"DATA\": [{\"id\": 7, \"x\": 1, \"y\": 1}]}"))
-            tryVerify(function() { return nodeOf(8) === null })
-            compare(itemsNamed(layer(), "pathStatusNode").length, 1)
-            compare(nodeOf(7), node)
-            compare(nodeOf(7).x, 100)
+            tryVerify(function() { return layer().shownPlaceOf(8) === undefined })
+            compare(layer().shownPointCount(), 1)
+            compare(layer().shownPlaceOf(7).x, 100)
+            compare(layer().shownPlaceOf(7).y, -100)
         }
     }
 

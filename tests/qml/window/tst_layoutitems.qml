@@ -205,13 +205,14 @@ WindowTestCase {
         window.pathStatusNodeIdNumberVisible = true
         publishGoalPoses([{ id: 12345, x: 1, y: 1, phi: data.phi }])
         verify(fleetServer.publishDocument("PathLayout", "{\"DATA\": [{\"id\": 67890, \"x\": 1, \"y\": 1}]}"))
-        tryVerify(function() { return childrenNamed(item("pathStatusVis"), "pathStatusNode").length === 1 }, 10000)
+        tryVerify(function() { return item("pathStatusVis").shownPointCount() === 1 }, 10000)
         tryVerify(function() { return childrenNamed(item("goalPoses"), "goalPose").length === 1 }, 10000)
 
         // The map draws only what lies in the window.
         window.mapItem.centerOnItem(childrenNamed(item("goalPoses"), "goalPose")[0])
         var poseItem = childrenNamed(item("goalPoses"), "goalPose")[0]
-        var statusLabel = findIn(childrenNamed(item("pathStatusVis"), "pathStatusNode")[0], "label")
+        compare(childrenNamed(item("pathStatusVis"), "pathStatusLabel").length, 1)
+        var statusLabel = childrenNamed(item("pathStatusVis"), "pathStatusLabel")[0]
         tryCompare(statusLabel, "text", "67890")
         compare(poseItem.label, "12345")
         tryVerify(function() { return poseItem.visible && statusLabel.visible })
@@ -249,8 +250,8 @@ WindowTestCase {
     function layerItem(layerName, itemName, id) {
         var items = childrenNamed(item(layerName), itemName)
         for (var i = 0; i < items.length; ++i) {
-            var entry = items[i].goalPose || items[i].station || items[i].pathStatusData
-            if (entry && entry.id === id)
+            var entry = items[i].goalPose || items[i].station
+            if ((entry ? entry.id : items[i].pointId) === id)
                 return items[i]
         }
         return null
@@ -261,8 +262,8 @@ WindowTestCase {
             { tag: "goal pose", document: "GoalPoses", layer: "goalPoses", name: "goalPose", extra: {}, kept: true },
             { tag: "station", document: "Stations", layer: "stations", name: "station",
               extra: { numBelts: 1, stationType: "CS-BXS", dockingType: "LASER", approachLocation: 1 }, kept: true },
-            { tag: "path-status point", document: "PathLayout", layer: "pathStatusVis", name: "pathStatusNode",
-              extra: {}, kept: true }
+            { tag: "path-status label", document: "PathLayout", layer: "pathStatusVis", name: "pathStatusLabel",
+              extra: {}, kept: true, labels: true }
         ]
     }
 
@@ -278,6 +279,8 @@ WindowTestCase {
         function publish(entries) {
             verify(fleetServer.publishDocument(data.document, JSON.stringify({ DATA: entries })))
         }
+        // The path status draws all its squares; its labels are the items left out of the picture.
+        window.pathStatusNodeIdNumberVisible = data.labels === true
         publish([entry(1, 0, 0), entry(2, 500, -500)])
         tryVerify(function() { return layerItem(data.layer, data.name, 1) && layerItem(data.layer, data.name, 2) },
                   10000)

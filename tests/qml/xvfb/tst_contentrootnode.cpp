@@ -1,4 +1,6 @@
 #include "NavigationPlanShape.h"
+#include "PathStatus.h"
+#include "PathStatusLayer.h"
 #include "ShownContentItem.h"
 
 #include <QQuickWindow>
@@ -63,6 +65,7 @@ private slots:
     void redrawnItemStaysInPlace();
     void itemRedrawnWhileHiddenShowsInPlace();
     void newPlanStaysInPlace();
+    void pathStatusSquaresOfALaterLayoutStayInPlace();
 
 private:
     QImage frame() { return m_window->grabWindow(); }
@@ -140,6 +143,44 @@ void TestContentRootNode::newPlanStaysInPlace()
     const QImage shown = frame();
     QVERIFY2(reddish(shown.pixel(100, 150)), qPrintable(QColor(shown.pixel(100, 150)).name()));
     QCOMPARE(shown.pixel(50, 0), QColor(Qt::white).rgb());
+}
+
+// Squares of every status that come after the layer's first frame, the layer away from the window's corner.
+void TestContentRootNode::pathStatusSquaresOfALaterLayoutStayInPlace()
+{
+    PathStatus status;
+    const auto apply = [&status](const QByteArray& document) {
+        if (document.startsWith(R"({"DATA")"))
+            status.setLayout(document.constData(), unsigned(document.size()));
+        else
+            status.setStatus(document.constData(), unsigned(document.size()));
+    };
+    auto* layer = new PathStatusLayer(m_window->contentItem());
+    layer->setPosition(QPointF(50, 40));
+    layer->setPathStatus(&status);
+    apply(R"({"DATA":[{"id":1,"x":0.25,"y":-0.25}]})");
+    QCOMPARE(frame().pixelColor(75, 65).red(), frame().pixelColor(75, 65).blue());
+    QVERIFY(frame().pixelColor(75, 65) != QColor(Qt::white));
+
+    apply(R"({"DATA":[{"id":1,"x":0.25,"y":-0.25},{"id":2,"x":1,"y":-0.25},{"id":3,"x":0.25,"y":-1},
+        {"id":4,"x":1,"y":-1}]})");
+    apply(R"({"STATUS":[{"id":2,"sts":1},{"id":3,"sts":2},{"id":4,"sts":3}]})");
+    const QImage shown = frame();
+    // Over white at half opacity: light grey, red, green and yellow.
+    const QVector<QPair<QPoint, QColor>> squares{{QPoint(75, 65), QColor(233, 233, 233)},
+                                                 {QPoint(150, 65), QColor(255, 128, 128)},
+                                                 {QPoint(75, 140), QColor(128, 191, 128)},
+                                                 {QPoint(150, 140), QColor(255, 255, 128)}};
+    for (const auto& square : squares) {
+        const QColor seen = shown.pixelColor(square.first);
+        QVERIFY2(qAbs(seen.red() - square.second.red()) < 12 && qAbs(seen.green() - square.second.green()) < 12
+                     && qAbs(seen.blue() - square.second.blue()) < 12,
+                 qPrintable(seen.name()));
+    }
+    // Where they would stand without the layer's place.
+    for (const QPoint& misplaced : {QPoint(100, 25), QPoint(25, 100), QPoint(100, 100)})
+        QCOMPARE(shown.pixelColor(misplaced), QColor(Qt::white));
+    delete layer;
 }
 
 QTEST_MAIN(TestContentRootNode)

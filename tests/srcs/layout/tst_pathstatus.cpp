@@ -43,6 +43,7 @@ private slots:
     void refusedLayouts_data();
     void refusedLayouts();
     void statusUpdatesKnownNodes();
+    void statusDocumentNamesTheNodesItChangedOnce();
     void refusedStatus();
 
 };
@@ -141,6 +142,27 @@ void TestPathStatus::statusUpdatesKnownNodes()
     QCOMPARE(robotSpy.at(0).at(0).toInt(), 6);
     QCOMPARE(describe(m_layout->status->layout()),
              QStringLiteral("4:0,1 path 3 pose 0 sts 2 robot 6; 9:1.5,-2 path 3 pose 7 sts 0 robot 0"));
+}
+
+// The map learns of a status document's changes in one signal, not one per node.
+void TestPathStatus::statusDocumentNamesTheNodesItChangedOnce()
+{
+    QVERIFY(m_fleet->deliver(Document::PathLayout, R"({"DATA":[{"id":1},{"id":2},{"id":3}]})"));
+    QVERIFY(m_fleet->deliver(Document::PathStatus, R"({"STATUS":[{"id":3,"sts":1}]})"));
+    QList<QList<int>> signalled;
+    connect(m_layout->status.get(), &PathStatus::statusesChanged, this, [&](const QVector<PathStatusData*>& nodes) {
+        QList<int> changed;
+        for (const PathStatusData* node : nodes)
+            changed << node->id() * 10 + node->status();
+        signalled << changed;
+    });
+    // Node 1 a new status, node 2 only a new robot, node 3 the status it has.
+    QVERIFY(m_fleet->deliver(Document::PathStatus,
+                             R"({"STATUS":[{"id":1,"sts":2},{"id":2,"sts":0,"rId":4},{"id":3,"sts":1}]})"));
+    QCOMPARE(signalled, (QList<QList<int>>{{12}}));
+
+    QVERIFY(m_fleet->deliver(Document::PathStatus, R"({"STATUS":[{"id":2,"sts":0,"rId":5}]})"));
+    QCOMPARE(signalled.size(), 1);
 }
 
 void TestPathStatus::refusedStatus()

@@ -1,8 +1,6 @@
-#include "MapViewCuller.h"
 #include "PathStatus.h"
 #include "PathStatusData.h"
 #include "PathStatusLayer.h"
-#include "PathStatusNodeItem.h"
 
 #include <QPointer>
 #include <QQmlComponent>
@@ -12,7 +10,7 @@
 
 #include <memory>
 
-// The map layer of the path status: an item per point, kept while its point stays, at the point's place in the
+// The map layer of the path status: a square per point, kept while its point stays, at the point's place in the
 // colour of its status, with a label only while labels show.
 class TestPathStatusLayer : public QObject
 {
@@ -22,20 +20,28 @@ private slots:
     void initTestCase();
     void init();
     void cleanup();
-    void pointsThatStayKeepTheirItems();
-    void emptyLayoutRemovesEveryItem();
+    void secondLayoutMovesKeepsAndRemovesPoints();
+    void removingEveryPointRemovesEverySquareAndLabel_data();
+    void removingEveryPointRemovesEverySquareAndLabel();
     void squareTakesTheStatusColour_data();
     void squareTakesTheStatusColour();
     void labelsExistOnlyWhileShown();
+    void labelsGoWithTheirPoints();
+    void pathStatusThatGoesTakesItsPoints();
 
 private:
     void setLayout(const QByteArray& document);
-    QList<PathStatusNodeItem*> items() const;
-    PathStatusNodeItem* itemOf(int id) const;
+    void setStatus(const QByteArray& statuses);
+    QPointF placeOf(int id) const;
+    void showLabels();
+    QList<QQuickItem*> labels() const;
+    QQuickItem* labelOf(int id) const;
 
     std::unique_ptr<PathStatus> m_status;
     std::unique_ptr<QQuickWindow> m_window;
     PathStatusLayer* m_layer = nullptr;
+    std::unique_ptr<QQmlEngine> m_engine;
+    std::unique_ptr<QObject> m_label;
 };
 
 void TestPathStatusLayer::initTestCase()
@@ -51,7 +57,7 @@ void TestPathStatusLayer::init()
     m_window->resize(400, 300);
     m_layer = new PathStatusLayer(m_window->contentItem());
     m_layer->setPathStatus(m_status.get());
-    // Items of a large layout come a slice per frame: the window draws.
+    // Labels of a large layout come a slice per frame: the window draws.
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
 }
@@ -59,6 +65,8 @@ void TestPathStatusLayer::init()
 void TestPathStatusLayer::cleanup()
 {
     m_window.reset();
+    m_label.reset();
+    m_engine.reset();
     m_status.reset();
 }
 
@@ -67,105 +75,183 @@ void TestPathStatusLayer::setLayout(const QByteArray& document)
     m_status->setLayout(document.constData(), unsigned(document.size()));
 }
 
-QList<PathStatusNodeItem*> TestPathStatusLayer::items() const
+void TestPathStatusLayer::setStatus(const QByteArray& statuses)
 {
-    QList<PathStatusNodeItem*> found;
+    const QByteArray document = R"({"STATUS":[)" + statuses + "]}";
+    m_status->setStatus(document.constData(), unsigned(document.size()));
+}
+
+QPointF TestPathStatusLayer::placeOf(int id) const
+{
+    const QVariant place = m_layer->shownPlaceOf(id);
+    return place.isValid() ? place.toPointF() : QPointF(qQNaN(), qQNaN());
+}
+
+void TestPathStatusLayer::showLabels()
+{
+    m_engine = std::make_unique<QQmlEngine>();
+    QQmlComponent declaration(m_engine.get());
+    // Declared in QML, as the map declares it: a component with the context it was made in.
+    declaration.setData("import QtQuick 2.15\nComponent { Text { property int pointId; "
+                        "objectName: \"pathStatusLabel\"; x: -10; y: -10; text: pointId } }",
+                        QUrl());
+    m_label.reset(declaration.create());
+    QVERIFY2(m_label, qPrintable(declaration.errorString()));
+    m_layer->setLabelComponent(qobject_cast<QQmlComponent*>(m_label.get()));
+    m_layer->setLabelsShown(true);
+}
+
+QList<QQuickItem*> TestPathStatusLayer::labels() const
+{
+    QList<QQuickItem*> found;
     for (QQuickItem* child : m_layer->childItems()) {
-        if (auto* item = qobject_cast<PathStatusNodeItem*>(child))
-            found << item;
+        if (child->objectName() == QStringLiteral("pathStatusLabel"))
+            found << child;
     }
     return found;
 }
 
-PathStatusNodeItem* TestPathStatusLayer::itemOf(int id) const
+QQuickItem* TestPathStatusLayer::labelOf(int id) const
 {
-    for (PathStatusNodeItem* item : items()) {
-        if (item->pathStatusData()->id() == id)
-            return item;
+    for (QQuickItem* label : labels()) {
+        if (label->property("pointId").toInt() == id)
+            return label;
     }
     return nullptr;
 }
 
-void TestPathStatusLayer::pointsThatStayKeepTheirItems()
+void TestPathStatusLayer::secondLayoutMovesKeepsAndRemovesPoints()
 {
     setLayout(R"({"DATA":[{"id":1,"x":1,"y":2},{"id":2,"x":0,"y":0}]})");
-    QCOMPARE(items().size(), 2);
-    QPointer<PathStatusNodeItem> stays = itemOf(1);
-    QPointer<PathStatusNodeItem> goes = itemOf(2);
-    QCOMPARE(stays->position(), QPointF(100, -200));
-    QCOMPARE(stays->objectName(), QStringLiteral("pathStatusNode"));
+    QCOMPARE(m_layer->shownPointCount(), 2);
+    QCOMPARE(placeOf(1), QPointF(100, -200));
+    QCOMPARE(placeOf(2), QPointF(0, 0));
 
     setLayout(R"({"DATA":[{"id":1,"x":1.5,"y":2},{"id":3,"x":-1,"y":-1}]})");
-    QCOMPARE(items().size(), 2);
-    QVERIFY(goes.isNull());
-    QCOMPARE(itemOf(1), stays.data());
-    QCOMPARE(stays->position(), QPointF(150, -200));
-    QCOMPARE(itemOf(3)->position(), QPointF(-100, 100));
+    QCOMPARE(m_layer->shownPointCount(), 2);
+    QVERIFY(!m_layer->shownPlaceOf(2).isValid());
+    QVERIFY(!m_layer->shownColorOf(2).isValid());
+    QCOMPARE(placeOf(1), QPointF(150, -200));
+    QCOMPARE(placeOf(3), QPointF(-100, 100));
+
+    // The same layout again changes nothing.
+    setLayout(R"({"DATA":[{"id":1,"x":1.5,"y":2},{"id":3,"x":-1,"y":-1}]})");
+    QCOMPARE(m_layer->shownPointCount(), 2);
+    QCOMPARE(placeOf(1), QPointF(150, -200));
 }
 
-// After thousands of points, an empty layout leaves no item behind.
-void TestPathStatusLayer::emptyLayoutRemovesEveryItem()
+void TestPathStatusLayer::removingEveryPointRemovesEverySquareAndLabel_data()
 {
+    QTest::addColumn<bool>("cleared");
+    QTest::newRow("empty layout") << false;
+    QTest::newRow("cleared") << true;
+}
+
+// After thousands of points, an empty layout or a cleared status leaves no square and no label behind.
+void TestPathStatusLayer::removingEveryPointRemovesEverySquareAndLabel()
+{
+    QFETCH(bool, cleared);
+    showLabels();
     QByteArray points;
     for (int id = 1; id <= 2000; ++id)
         points += (points.isEmpty() ? "" : ",") + QByteArray(R"({"id":)") + QByteArray::number(id) + "}";
     setLayout(R"({"DATA":[)" + points + "]}");
-    QTRY_COMPARE(items().size(), 2000);
+    QCOMPARE(m_layer->shownPointCount(), 2000);
+    QTRY_COMPARE(labels().size(), 2000);
     setLayout(R"({"DATA":[)" + points + "]}");
-    QCOMPARE(items().size(), 2000);
-    setLayout(R"({"DATA":[]})");
-    QCOMPARE(items().size(), 0);
+    QCOMPARE(m_layer->shownPointCount(), 2000);
+    QCOMPARE(labels().size(), 2000);
+
+    if (cleared)
+        m_status->clear();
+    else
+        setLayout(R"({"DATA":[]})");
+    QCOMPARE(m_layer->shownPointCount(), 0);
+    QCOMPARE(labels().size(), 0);
 }
 
 void TestPathStatusLayer::squareTakesTheStatusColour_data()
 {
-    QTest::addColumn<QByteArray>("statuses");
+    QTest::addColumn<QByteArrayList>("statuses");
     QTest::addColumn<QColor>("color");
-    QTest::newRow("new point") << QByteArray() << QColor("lightgrey");
-    QTest::newRow("blocked") << QByteArray(R"({"id":7,"sts":1})") << QColor("red");
-    QTest::newRow("free") << QByteArray(R"({"id":7,"sts":2})") << QColor("green");
-    QTest::newRow("reserved") << QByteArray(R"({"id":7,"sts":3})") << QColor("yellow");
-    QTest::newRow("back to none") << QByteArray(R"({"id":7,"sts":3},{"id":7,"sts":0})") << QColor("lightgrey");
-    QTest::newRow("unknown keeps the colour") << QByteArray(R"({"id":7,"sts":2},{"id":7,"sts":9})")
+    QTest::newRow("new point") << QByteArrayList() << QColor("lightgrey");
+    QTest::newRow("blocked") << QByteArrayList{R"({"id":7,"sts":1})"} << QColor("red");
+    QTest::newRow("free") << QByteArrayList{R"({"id":7,"sts":2})"} << QColor("green");
+    QTest::newRow("reserved") << QByteArrayList{R"({"id":7,"sts":3})"} << QColor("yellow");
+    QTest::newRow("back to none") << QByteArrayList{R"({"id":7,"sts":3})", R"({"id":7,"sts":0})"}
+                                  << QColor("lightgrey");
+    QTest::newRow("both in one document") << QByteArrayList{R"({"id":7,"sts":3},{"id":7,"sts":1})"}
+                                          << QColor("red");
+    QTest::newRow("unknown keeps the colour") << QByteArrayList{R"({"id":7,"sts":2})", R"({"id":7,"sts":9})"}
                                               << QColor("green");
-    QTest::newRow("negative keeps the colour") << QByteArray(R"({"id":7,"sts":1},{"id":7,"sts":-1})")
+    QTest::newRow("negative keeps the colour") << QByteArrayList{R"({"id":7,"sts":1})", R"({"id":7,"sts":-1})"}
                                                << QColor("red");
 }
 
+// Each entry of `statuses` a status document of its own.
 void TestPathStatusLayer::squareTakesTheStatusColour()
 {
-    QFETCH(QByteArray, statuses);
+    QFETCH(QByteArrayList, statuses);
     QFETCH(QColor, color);
     setLayout(R"({"DATA":[{"id":7}]})");
-    const QByteArray status = R"({"STATUS":[)" + statuses + "]}";
-    m_status->setStatus(status.constData(), unsigned(status.size()));
-    QCOMPARE(itemOf(7)->color(), color);
+    for (const QByteArray& status : statuses)
+        setStatus(status);
+    QCOMPARE(m_layer->shownColorOf(7).value<QColor>(), color);
 }
 
 void TestPathStatusLayer::labelsExistOnlyWhileShown()
 {
-    QQmlEngine engine;
-    QQmlComponent declaration(&engine);
-    declaration.setData("import QtQuick 2.15\nComponent { Text { objectName: \"label\"; text: parent.pathStatusData.id } }",
-                        QUrl());
-    std::unique_ptr<QObject> label(declaration.create());
-    QVERIFY2(label, qPrintable(declaration.errorString()));
-    m_layer->setLabelComponent(qobject_cast<QQmlComponent*>(label.get()));
-    setLayout(R"({"DATA":[{"id":7},{"id":8}]})");
-    QVERIFY(itemOf(7)->childItems().isEmpty());
+    setLayout(R"({"DATA":[{"id":7,"x":1,"y":-1},{"id":8,"x":2,"y":-1}]})");
+    showLabels();
+    m_layer->setLabelsShown(false);
+    QVERIFY(labels().isEmpty());
 
     m_layer->setLabelsShown(true);
+    QCOMPARE(labels().size(), 2);
     for (int id : {7, 8}) {
-        QCOMPARE(itemOf(id)->childItems().size(), 1);
-        QCOMPARE(itemOf(id)->childItems().first()->property("text").toString(), QString::number(id));
+        QQuickItem* label = labelOf(id);
+        QVERIFY(label);
+        QCOMPARE(label->property("text").toString(), QString::number(id));
+        // The component's own place, from the centre of the square.
+        QCOMPARE(label->position(), placeOf(id) + QPointF(-10, -10));
     }
-    setLayout(R"({"DATA":[{"id":7},{"id":9}]})");
-    QCOMPARE(itemOf(9)->childItems().first()->property("text").toString(), QStringLiteral("9"));
+    setLayout(R"({"DATA":[{"id":7,"x":1,"y":-1},{"id":9,"x":0,"y":0}]})");
+    QCOMPARE(labelOf(9)->property("text").toString(), QStringLiteral("9"));
 
     m_layer->setLabelsShown(false);
-    for (PathStatusNodeItem* item : items())
-        QVERIFY(item->childItems().isEmpty());
+    QVERIFY(labels().isEmpty());
     m_layer->setLabelComponent(nullptr);
+}
+
+// A label stays with its point: moved with it, gone with it.
+void TestPathStatusLayer::labelsGoWithTheirPoints()
+{
+    showLabels();
+    setLayout(R"({"DATA":[{"id":7,"x":1,"y":-1},{"id":8,"x":2,"y":-1}]})");
+    QPointer<QQuickItem> stays = labelOf(7);
+    QPointer<QQuickItem> goes = labelOf(8);
+    QVERIFY(stays && goes);
+
+    setLayout(R"({"DATA":[{"id":7,"x":1.5,"y":-1.25},{"id":9,"x":0,"y":0}]})");
+    QVERIFY(goes.isNull());
+    QCOMPARE(labelOf(7), stays.data());
+    QCOMPARE(stays->position(), QPointF(140, 115));
+    QCOMPARE(labelOf(9)->position(), QPointF(-10, -10));
+    QCOMPARE(labels().size(), 2);
+}
+
+// The points go with their path status, without a layout that says so.
+void TestPathStatusLayer::pathStatusThatGoesTakesItsPoints()
+{
+    showLabels();
+    setLayout(R"({"DATA":[{"id":7,"x":1,"y":-1},{"id":8,"x":2,"y":-1}]})");
+    QCOMPARE(labels().size(), 2);
+    m_status.reset();
+    QCOMPARE(m_layer->shownPointCount(), 0);
+    QVERIFY(labels().isEmpty());
+    QSignalSpy frames(m_window.get(), &QQuickWindow::frameSwapped);
+    m_window->update();
+    QVERIFY(frames.wait());
 }
 
 QTEST_MAIN(TestPathStatusLayer)
