@@ -4,10 +4,13 @@
 #include "GoalPose.h"
 #include "MapPictures.h"
 #include "MapScene.h"
+#include "StationMarker.h"
 
 #include <QSGImageNode>
 #include <QSGOpacityNode>
 #include <QSGTransformNode>
+
+#include <utility>
 
 namespace {
 
@@ -32,6 +35,27 @@ GoalPoseMarker::GoalPoseMarker(EntryMarkerLayer& layer, GoalPose* goalPose)
     place();
 }
 
+GoalPoseMarker::~GoalPoseMarker()
+{
+    for (StationMarker* station : std::exchange(m_stations, {}))
+        station->dockingPoseMarkerGone();
+}
+
+void GoalPoseMarker::linkStation(StationMarker* station)
+{
+    m_stations.append(station);
+}
+
+void GoalPoseMarker::unlinkStation(StationMarker* station)
+{
+    for (int i = 0; i < m_stations.size(); ++i) {
+        if (m_stations.at(i) == station) {
+            m_stations.remove(i);
+            return;
+        }
+    }
+}
+
 void GoalPoseMarker::setStationItem(QQuickItem* stationItem)
 {
     if (stationItem == m_stationItem)
@@ -50,7 +74,17 @@ void GoalPoseMarker::place()
         update();
     }
     cull();
-    emit moved();
+    for (StationMarker* station : qAsConst(m_stations))
+        station->dockingPoseMoved();
+}
+
+void GoalPoseMarker::itemChange(ItemChange change, const ItemChangeData& value)
+{
+    EntryMarker::itemChange(change, value);
+    if (change == ItemVisibleHasChanged) {
+        for (StationMarker* station : qAsConst(m_stations))
+            station->dockingPoseShownChanged();
+    }
 }
 
 // Under the marker, clear of a path-status square and its id that may stand on the same point, whichever way

@@ -3,8 +3,10 @@
 #include "EntryMarker.h"
 
 #include <QPointer>
+#include <QVarLengthArray>
 
 class GoalPose;
+class StationMarker;
 
 /// A goal pose on the map: its looping marker, the sign of its kind and its id, both upright in the window.
 class GoalPoseMarker : public EntryMarker
@@ -16,25 +18,30 @@ class GoalPoseMarker : public EntryMarker
     Q_PROPERTY(QQuickItem* stationItem READ stationItem WRITE setStationItem NOTIFY stationItemChanged)
 public:
     GoalPoseMarker(EntryMarkerLayer& layer, GoalPose* goalPose);
+    ~GoalPoseMarker() override;
 
     GoalPose* goalPose() const { return m_goalPose; }
     QQuickItem* stationItem() const { return m_stationItem; }
     void setStationItem(QQuickItem* stationItem);
+    /// The markers of the stations that dock here hear of its moves, its showing and its going straight from it:
+    /// thousands of stations would otherwise each need three signal connections to their goal pose's marker.
+    void linkStation(StationMarker* station);
+    void unlinkStation(StationMarker* station);
 
 signals:
     void goalPoseChanged();
     void stationItemChanged();
-    /// The marker stands at its goal pose's new place.
-    void moved();
 
 protected:
     QPointF labelPosition(QSizeF size) const override;
     void draw(QSGNode& root) const override;
     void entryRemoved() override;
+    void itemChange(ItemChange change, const ItemChangeData& value) override;
 
 private:
     void place();
 
     GoalPose* m_goalPose;
     QPointer<QQuickItem> m_stationItem;
+    QVarLengthArray<StationMarker*, 1> m_stations;
 };

@@ -87,7 +87,11 @@ StationMarker::StationMarker(EntryMarkerLayer& layer, Station* station)
     linkDockingPose();
 }
 
-StationMarker::~StationMarker() = default;
+StationMarker::~StationMarker()
+{
+    if (m_goalPoseItem)
+        m_goalPoseItem->unlinkStation(this);
+}
 
 QQuickItem* StationMarker::goalPoseItem() const
 {
@@ -164,16 +168,14 @@ void StationMarker::setGoalPoseItem(GoalPoseMarker* marker)
     if (marker == m_goalPoseItem)
         return;
     if (m_goalPoseItem) {
-        disconnect(m_goalPoseItem, nullptr, this, nullptr);
+        m_goalPoseItem->unlinkStation(this);
         if (m_goalPoseItem->stationItem() == this)
             m_goalPoseItem->setStationItem(nullptr);
     }
     m_goalPoseItem = marker;
     if (marker) {
         marker->setStationItem(this);
-        connect(marker, &GoalPoseMarker::moved, this, &StationMarker::drawDockingLine);
-        connect(marker, &QQuickItem::visibleChanged, this, &StationMarker::showDockingLine);
-        connect(marker, &QObject::destroyed, this, &StationMarker::showDockingLine);
+        marker->linkStation(this);
     }
     drawDockingLine();
     showDockingLine();
@@ -191,6 +193,12 @@ void StationMarker::drawDockingLine()
 
 // Shown with the goal poses' layer: a line to a hidden goal pose would end in empty space. Left out while the
 // window shows neither of its ends.
+void StationMarker::dockingPoseMarkerGone()
+{
+    m_goalPoseItem = nullptr;
+    showDockingLine();
+}
+
 // Made when it first shows: of thousands of stations, most stand outside the window with their goal poses.
 void StationMarker::showDockingLine()
 {

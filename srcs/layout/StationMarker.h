@@ -38,6 +38,11 @@ public:
     /// Plays the burst made from `component` over the marker, which goes when it ends.
     void explode(QQmlComponent& component);
 
+    // From the marker of the docking goal pose.
+    void dockingPoseMoved() { drawDockingLine(); }
+    void dockingPoseShownChanged() { showDockingLine(); }
+    void dockingPoseMarkerGone();
+
 signals:
     void stationChanged();
     void goalPoseItemChanged();

@@ -160,6 +160,35 @@ WindowTestCase {
         compare(stationItem(9), station)
     }
 
+    // Where the docking line ends, in the stations' layer.
+    function lineEnd(line) {
+        return line.mapToItem(item("stations"), line.width, line.height / 2)
+    }
+
+    // Stations that dock at one goal pose all follow it; one that goes leaves the others' lines as they were, and
+    // the goal pose that goes takes the lines to it off the map.
+    function test_stationsSharingAGoalPoseFollowIt() {
+        var docking = function(id) {
+            return { id: id, x: id - 8, y: 1, phi: 0, numBelts: 1, stationType: "CS-BXS", dockingType: "LASER",
+                     approachLocation: 1 }
+        }
+        publishGoalPoses([{ id: 1, x: 2, y: 2, phi: 0 }])
+        publishStations([docking(9), docking(10)])
+        var kept = stationItem(10)
+        tryVerify(function() { return stationItem(9).dockingLine !== null && kept.dockingLine !== null }, 10000)
+        verify(kept.dockingLine.visible)
+
+        publishStations([docking(10)])
+        GoalPoseContainer.findGoalPose(1).setPose(3, 2, 0)
+        fuzzyCompare(lineEnd(kept.dockingLine).x, Global.m2px(3), 1e-6)
+        fuzzyCompare(lineEnd(kept.dockingLine).y, Global.m2py(2), 1e-6)
+
+        verify(fleetServer.publishDocument("GoalPoses", "{\"DATA\": []}"))
+        tryCompare(GoalPoseContainer, "count", 0, 10000)
+        tryCompare(kept.dockingLine, "visible", false, 10000)
+        compare(kept.goalPoseItem, null)
+    }
+
     // A document without the station takes its docking line off the map with it.
     function test_removedStationTakesItsDockingLineAlong() {
         publishGoalPoses([{ id: 1, x: 2, y: 2, phi: 0 }])
