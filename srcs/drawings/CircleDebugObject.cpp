@@ -14,5 +14,5 @@ void CircleDebugObject::update(double x, double y, double radius, double lineWid
     m_lineWidth = lineWidth;
     m_fillColor = fillColor;
     setColor(color);
-    emit dataChanged();
+    changed();
 }

@@ -6,18 +6,30 @@
 
 DebugDrawingItem::DebugDrawingItem(DebugObject* drawing, DebugDrawingsLayer* layer)
     : QQuickItem(layer)
+    , m_drawing(drawing)
     , m_layer(layer)
 {
     setFlag(ItemHasContents);
     setZ(drawing->z());
-    followDrawing(drawing);
+    drawing->setWatcher(this);
 }
 
-void DebugDrawingItem::followDrawing(DebugObject* drawing)
+DebugDrawingItem::~DebugDrawingItem()
 {
-    connect(drawing, &DebugObject::dataChanged, this, &DebugDrawingItem::refresh);
-    // The drawing announces its end from its destructor: its item goes with it.
-    connect(drawing, &DebugObject::removed, this, [this] { delete this; });
+    if (m_drawing)
+        m_drawing->setWatcher(nullptr);
+}
+
+void DebugDrawingItem::drawingChanged()
+{
+    refresh();
+}
+
+// The drawing announces its end from its destructor: its item goes with it.
+void DebugDrawingItem::drawingRemoved()
+{
+    m_drawing = nullptr;
+    delete this;
 }
 
 void DebugDrawingItem::refresh()

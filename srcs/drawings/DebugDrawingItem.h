@@ -1,5 +1,7 @@
 #pragma once
 
+#include "DebugObjectWatcher.h"
+
 #include <QQuickItem>
 
 class DebugDrawingsLayer;
@@ -7,11 +9,12 @@ class DebugObject;
 
 /// The map item of one drawing of the layer: it follows its drawing's changes and goes with it. Drawn with the
 /// scene graph's own nodes, so that thousands of them cost little to make, to move and to keep.
-class DebugDrawingItem : public QQuickItem
+class DebugDrawingItem : public QQuickItem, private DebugObjectWatcher
 {
     Q_OBJECT
 public:
     DebugDrawingItem(DebugObject* drawing, DebugDrawingsLayer* layer);
+    ~DebugDrawingItem() override;
 
     /// Takes the drawing's values and is then shown only where it reaches into the window.
     void refresh();
@@ -24,7 +27,10 @@ protected:
     DebugDrawingsLayer* layer() const { return m_layer; }
 
 private:
-    void followDrawing(DebugObject* drawing);
+    void drawingChanged() override;
+    void drawingRemoved() override;
 
+    // Null once the drawing is gone.
+    DebugObject* m_drawing;
     DebugDrawingsLayer* const m_layer;
 };

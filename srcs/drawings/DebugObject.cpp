@@ -1,5 +1,7 @@
 #include "DebugObject.h"
 
+#include <utility>
+
 namespace {
 
 // Drawings are made on the window's thread only.
@@ -20,6 +22,8 @@ DebugObject::DebugObject(DebugObjectType type, const QString& key, int robotId, 
 DebugObject::~DebugObject()
 {
     emit removed();
+    if (DebugObjectWatcher* watcher = std::exchange(m_watcher, nullptr))
+        watcher->drawingRemoved();
 }
 
 int DebugObject::type() const { return m_type; }
@@ -36,5 +40,12 @@ void DebugObject::setData(const QVariantMap& data)
     if (data == m_data)
         return;
     m_data = data;
+    changed();
+}
+
+void DebugObject::changed()
+{
     emit dataChanged();
+    if (m_watcher)
+        m_watcher->drawingChanged();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "DebugObjectWatcher.h"
+
 #include <QObject>
 #include <QString>
 #include <QVariantMap>
@@ -32,6 +34,8 @@ public:
     void setData(const QVariantMap& data);
     /// Counts up with every drawing made: the order in which the drawings were made.
     quint64 serial() const { return m_serial; }
+    /// The one watcher told of the drawing's changes and its end, besides the signals; null for none.
+    void setWatcher(DebugObjectWatcher* watcher) { m_watcher = watcher; }
 
 signals:
     void removed();
@@ -39,6 +43,8 @@ signals:
 
 protected:
     DebugObject(DebugObjectType type, const QString& key, int robotId, const QString& cs);
+    /// Tells of a change of the drawing's values.
+    void changed();
 
 private:
     const quint64 m_serial;
@@ -48,4 +54,5 @@ private:
     const int m_robotId;
     const QString m_cs;
     QVariantMap m_data;
+    DebugObjectWatcher* m_watcher = nullptr;
 };

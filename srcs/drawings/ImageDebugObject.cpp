@@ -11,5 +11,5 @@ void ImageDebugObject::update(const QImage& image, double x, double y, double op
     m_x = x;
     m_y = y;
     m_opacity = opacity;
-    emit dataChanged();
+    changed();
 }

@@ -13,5 +13,5 @@ void LineDebugObject::update(double x0, double y0, double x1, double y1, const Q
     m_y1 = y1;
     m_width = width;
     setColor(color);
-    emit dataChanged();
+    changed();
 }

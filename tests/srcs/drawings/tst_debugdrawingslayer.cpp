@@ -8,6 +8,7 @@
 #include "DebugDrawingsLayer.h"
 #include "DebugObjects.h"
 #include "DebugTextLook.h"
+#include "LineDebugObject.h"
 #include "MapViewCuller.h"
 
 #include <QQuickItem>
@@ -40,6 +41,7 @@ private slots:
     void circlePicture_data();
     void circlePicture();
     void alikeCirclesShareOnePicture();
+    void drawingsOutliveTheirItems();
 
 private:
     void showWindow();
@@ -384,6 +386,21 @@ void tst_DebugDrawingsLayer::alikeCirclesShareOnePicture()
     second.reset();
     QVERIFY(shown.isNull());
     QVERIFY(pictures.texture(m_window.get(), look));
+}
+
+// The map may go before the drawings it shows: they then tell their changes and their end to nobody.
+void tst_DebugDrawingsLayer::drawingsOutliveTheirItems()
+{
+    m_drawings->loadData(-1, R"({"lines":[{"key":"a","x1":1}],"circles":[{"key":"c","radius":1}]})", {});
+    QPointer<QQuickItem> line = item(QStringLiteral("debugVisLine"), "debugLineData", QStringLiteral("a"));
+    QVERIFY(line);
+    m_window.reset();
+    QVERIFY(!line);
+
+    m_drawings->loadData(-1, R"({"lines":[{"key":"a","x1":5}]})", {});
+    QCOMPARE(m_drawings->getObject(-1, QStringLiteral("a")).value<LineDebugObject*>()->x1(), 5.0);
+    m_drawings->loadData(-1, "{}", {});
+    QVERIFY(!m_drawings->getObject(-1, QStringLiteral("a")).value<DebugObject*>());
 }
 
 QTEST_MAIN(tst_DebugDrawingsLayer)
