@@ -137,8 +137,13 @@ void StationsContainer::addNewStation(double x, double y)
 void StationsContainer::rebuildDockingIndex()
 {
     m_stationsByDockingPose.clear();
-    for (const Station* station : m_stations->objects())
-        m_stationsByDockingPose[station->dockingPoseId()] << station->id();
+    // Kept at this size: a document that removes thousands of goal poses takes their ids out one by one, and a
+    // shrinking hash would rehash again and again.
+    m_stationsByDockingPose.reserve(m_stations->count());
+    for (const Station* station : m_stations->objects()) {
+        if (station->dockingPoseId() != -1)
+            m_stationsByDockingPose[station->dockingPoseId()] << station->id();
+    }
     m_dockingIndexStale = false;
 }
 
@@ -185,7 +190,8 @@ void StationsContainer::addStation(Station* station)
 void StationsContainer::on_poseRemoved(int id)
 {
     // A goal-pose document that removes many goal poses asks once per goal pose: the index answers each in the
-    // time of the stations docked there, and stays valid across the writes made here.
+    // time of the stations docked there, and stays valid across the writes made here, which leave the stations
+    // docked nowhere and so out of the index.
     if (m_dockingIndexStale)
         rebuildDockingIndex();
     QVector<int> docked = m_stationsByDockingPose.take(id);
@@ -196,5 +202,4 @@ void StationsContainer::on_poseRemoved(int id)
             station->setDockingPoseId(-1);
     }
     m_clearingDockingPoses = false;
-    m_stationsByDockingPose[-1] << docked;
 }

@@ -69,7 +69,7 @@ private:
 
     // Through a pointer, so that the kind and its steps stand in the source file alone.
     std::unique_ptr<LayoutObjectSet<Kind>> m_stations;
-    // The ids of the stations docking at each goal pose, built when a goal pose is removed after any station
+    // The ids of the stations docking at each goal pose (not those docking nowhere), built when a goal pose is removed after any station
     // changed its docking goal pose.
     QHash<int, QVector<int>> m_stationsByDockingPose;
     bool m_dockingIndexStale = true;
