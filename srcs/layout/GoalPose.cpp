@@ -4,6 +4,8 @@
 #include "PathNetwork.h"
 #include "PathNode.h"
 
+#include <utility>
+
 GoalPose::GoalPose(int id)
     : QObject(GoalPoseContainer::_impl)
     , m_id(id)
@@ -17,6 +19,8 @@ GoalPose::GoalPose(int id)
 GoalPose::~GoalPose()
 {
     emit removed();
+    if (LayoutEntryWatcher* watcher = std::exchange(m_watcher, nullptr))
+        watcher->entryGone();
 }
 
 void GoalPose::setQmlObj(QObject* qmlObj)
@@ -38,6 +42,7 @@ void GoalPose::setType(GoalPoseType type)
         return;
     m_type = type;
     emit typeChanged();
+    tell(LayoutEntryWatcher::Change::Look);
 }
 
 void GoalPose::setPose(double x, double y, double phi)
@@ -68,6 +73,13 @@ void GoalPose::on_poseChanged()
             node->setPosition(position);
     }
     emit poseChanged();
+    tell(LayoutEntryWatcher::Change::Pose);
+}
+
+void GoalPose::tell(LayoutEntryWatcher::Change change)
+{
+    if (m_watcher)
+        m_watcher->entryChanged(change);
 }
 
 void GoalPose::on_moveStarted()

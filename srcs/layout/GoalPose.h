@@ -1,5 +1,6 @@
 #pragma once
 
+#include "LayoutEntryWatcher.h"
 #include "Pose.h"
 
 #include <QList>
@@ -29,6 +30,8 @@ public:
     const Pose* pose() const { return &m_pose; }
     QObject* qmlObj() const { return m_qmlObj; }
     void setQmlObj(QObject* qmlObj);
+    /// The one watcher told of the goal pose's changes and its end, besides the signals; null for none.
+    void setWatcher(LayoutEntryWatcher* watcher) { m_watcher = watcher; }
     GoalPoseType type() const { return m_type; }
     void setType(GoalPoseType type);
 
@@ -48,6 +51,8 @@ private slots:
     void on_moveFinished();
 
 private:
+    void tell(LayoutEntryWatcher::Change change);
+
     /// The path nodes near the goal pose's position now.
     static QList<PathNode*> nodesNear(double x, double y);
 
@@ -55,6 +60,7 @@ private:
     Pose m_pose;
     // QML owns the item and may destroy it without clearing this reference first.
     QPointer<QObject> m_qmlObj;
+    LayoutEntryWatcher* m_watcher = nullptr;
     GoalPoseType m_type = GoalPoseType_Normal;
     // Guarded: a new path network may delete grabbed nodes in the middle of a drag.
     QList<QPointer<PathNode>> m_grabbedNodes;

@@ -29,14 +29,14 @@ GoalPoseMarker::GoalPoseMarker(EntryMarkerLayer& layer, GoalPose* goalPose)
     setObjectName(QStringLiteral("goalPose"));
     setSize(QSizeF(side, side));
     setLabel(goalPose->id() > 0 ? QString::number(goalPose->id()) : QString());
-    connect(goalPose, &GoalPose::removed, this, &GoalPoseMarker::entryRemoved);
-    connect(goalPose, &GoalPose::poseChanged, this, &GoalPoseMarker::place);
-    connect(goalPose, &GoalPose::typeChanged, this, [this] { update(); });
+    goalPose->setWatcher(this);
     place();
 }
 
 GoalPoseMarker::~GoalPoseMarker()
 {
+    if (m_goalPose)
+        m_goalPose->setWatcher(nullptr);
     for (StationMarker* station : std::exchange(m_stations, {}))
         station->dockingPoseMarkerGone();
 }
@@ -62,6 +62,14 @@ void GoalPoseMarker::setStationItem(QQuickItem* stationItem)
         return;
     m_stationItem = stationItem;
     emit stationItemChanged();
+}
+
+void GoalPoseMarker::entryChanged(Change change)
+{
+    if (change == Change::Pose)
+        place();
+    else
+        update();
 }
 
 void GoalPoseMarker::place()
@@ -123,6 +131,8 @@ void GoalPoseMarker::draw(QSGNode& root) const
 
 void GoalPoseMarker::entryRemoved()
 {
+    if (m_goalPose)
+        m_goalPose->setWatcher(nullptr);
     m_goalPose = nullptr;
     emit goalPoseChanged();
     EntryMarker::entryRemoved();

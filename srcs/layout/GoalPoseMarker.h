@@ -1,6 +1,7 @@
 #pragma once
 
 #include "EntryMarker.h"
+#include "LayoutEntryWatcher.h"
 
 #include <QPointer>
 #include <QVarLengthArray>
@@ -9,7 +10,7 @@ class GoalPose;
 class StationMarker;
 
 /// A goal pose on the map: its looping marker, the sign of its kind and its id, both upright in the window.
-class GoalPoseMarker : public EntryMarker
+class GoalPoseMarker : public EntryMarker, private LayoutEntryWatcher
 {
     Q_OBJECT
     /// Null once the goal pose is gone.
@@ -39,6 +40,8 @@ protected:
     void itemChange(ItemChange change, const ItemChangeData& value) override;
 
 private:
+    void entryChanged(Change change) override;
+    void entryGone() override { entryRemoved(); }
     void place();
 
     GoalPose* m_goalPose;

@@ -5,6 +5,8 @@
 
 #include <QDebug>
 
+#include <utility>
+
 namespace {
 
 // One table per enumeration: the word read and written for each value; the last value stands for any other word.
@@ -27,12 +29,23 @@ Station::Station(int id)
     , m_id(id)
     , m_pose(this)
 {
-    connect(&m_pose, &Pose::poseChanged, this, &Station::poseChanged);
+    connect(&m_pose, &Pose::poseChanged, this, [this] {
+        emit poseChanged();
+        tell(LayoutEntryWatcher::Change::Pose);
+    });
 }
 
 Station::~Station()
 {
     emit removed();
+    if (LayoutEntryWatcher* watcher = std::exchange(m_watcher, nullptr))
+        watcher->entryGone();
+}
+
+void Station::tell(LayoutEntryWatcher::Change change)
+{
+    if (m_watcher)
+        m_watcher->entryChanged(change);
 }
 
 void Station::setPose(Pose* pose)
@@ -52,6 +65,7 @@ void Station::setNumBelts(int numBelts)
         return;
     m_numBelts = numBelts;
     emit numBeltsChanged();
+    tell(LayoutEntryWatcher::Change::Look);
 }
 
 void Station::setStationType(StationType stationType)
@@ -61,9 +75,11 @@ void Station::setStationType(StationType stationType)
     if (stationType == StationType_SMALL_BXS && m_numBelts != 1) {
         m_numBelts = 1;
         emit numBeltsChanged();
+        tell(LayoutEntryWatcher::Change::Look);
     }
     m_stationType = stationType;
     emit stationTypeChanged();
+    tell(LayoutEntryWatcher::Change::Look);
 }
 
 void Station::setDockingType(DockingType dockingType)
@@ -81,6 +97,7 @@ void Station::setDockingPoseId(int dockingPoseId)
         return;
     m_dockingPoseId = dockingPoseId;
     emit dockingPoseIdChanged();
+    tell(LayoutEntryWatcher::Change::DockingPose);
 }
 
 Station::StationType Station::stationTypeFromWord(const QString& word)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "LayoutEntryWatcher.h"
 #include "Pose.h"
 
 #include <QObject>
@@ -43,6 +44,8 @@ public:
     void setDockingPoseId(int dockingPoseId);
 
     Q_INVOKABLE void setPose(double x, double y, double phi);
+    /// The one watcher told of the station's changes and its end, besides the signals; null for none.
+    void setWatcher(LayoutEntryWatcher* watcher) { m_watcher = watcher; }
 
     // The words of the stations document and of the accept command.
     static StationType stationTypeFromWord(const QString& word);
@@ -59,10 +62,13 @@ signals:
     void dockingPoseIdChanged();
 
 private:
+    void tell(LayoutEntryWatcher::Change change);
+
     const int m_id;
     Pose m_pose;
     int m_numBelts = 1;
     StationType m_stationType = StationType_CS_BXS;
     DockingType m_dockingType = DockingType_Laser;
     int m_dockingPoseId = -1;
+    LayoutEntryWatcher* m_watcher = nullptr;
 };

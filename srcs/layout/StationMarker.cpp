@@ -78,19 +78,26 @@ StationMarker::StationMarker(EntryMarkerLayer& layer, Station* station)
     setObjectName(QStringLiteral("station"));
     setWidth(beltWidth);
     setLabel(station->id() > 0 ? QString::number(station->id()) : QString());
-    connect(station, &Station::removed, this, &StationMarker::entryRemoved);
-    connect(station, &Station::poseChanged, this, &StationMarker::place);
-    connect(station, &Station::numBeltsChanged, this, &StationMarker::resize);
-    connect(station, &Station::stationTypeChanged, this, &StationMarker::resize);
-    connect(station, &Station::dockingPoseIdChanged, this, &StationMarker::linkDockingPose);
+    station->setWatcher(this);
     resize();
     linkDockingPose();
 }
 
 StationMarker::~StationMarker()
 {
+    if (m_station)
+        m_station->setWatcher(nullptr);
     if (m_goalPoseItem)
         m_goalPoseItem->unlinkStation(this);
+}
+
+void StationMarker::entryChanged(Change change)
+{
+    switch (change) {
+    case Change::Pose: place(); break;
+    case Change::Look: resize(); break;
+    case Change::DockingPose: linkDockingPose(); break;
+    }
 }
 
 QQuickItem* StationMarker::goalPoseItem() const
@@ -256,6 +263,8 @@ void StationMarker::draw(QSGNode& root) const
 
 void StationMarker::entryRemoved()
 {
+    if (m_station)
+        m_station->setWatcher(nullptr);
     m_station = nullptr;
     setPoseManipulationEnabled(false);
     setClickable(false);

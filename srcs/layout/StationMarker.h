@@ -1,6 +1,7 @@
 #pragma once
 
 #include "EntryMarker.h"
+#include "LayoutEntryWatcher.h"
 
 #include <QPointer>
 #include <QStringList>
@@ -14,7 +15,7 @@ class Station;
 
 /// A station on the map: its belts or manual square and its id, linked to the marker of its docking goal pose by a
 /// docking line. A shown station that goes plays a burst first.
-class StationMarker : public EntryMarker
+class StationMarker : public EntryMarker, private LayoutEntryWatcher
 {
     Q_OBJECT
     /// Null once the station is gone.
@@ -57,6 +58,9 @@ protected:
 
 private:
     class Burst;
+
+    void entryChanged(Change change) override;
+    void entryGone() override { entryRemoved(); }
 
     bool manual() const;
     int beltsShown() const;
