@@ -43,9 +43,10 @@ void DebugObject::setData(const QVariantMap& data)
     changed();
 }
 
+// The item first: a slot may delete the drawing.
 void DebugObject::changed()
 {
-    emit dataChanged();
     if (m_watcher)
         m_watcher->drawingChanged();
+    emit dataChanged();
 }

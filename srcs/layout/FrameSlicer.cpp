@@ -46,8 +46,8 @@ void FrameSlicer::replace(const QVector<QObject*>& objects)
 
 void FrameSlicer::append(const QVector<QObject*>& objects)
 {
-    // Grown by the vector's own steps: the drawings layer appends one drawing at a time, and a reserve of the exact
-    // size would copy the whole list each time.
+    // Grown by the vector's own steps: objects may come one at a time, and a reserve of the exact size would copy
+    // the whole list each time.
     for (QObject* object : objects)
         m_waiting << object;
     // The first slice comes now, a short one: the document itself took this turn.

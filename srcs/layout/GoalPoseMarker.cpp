@@ -41,26 +41,23 @@ GoalPoseMarker::~GoalPoseMarker()
         station->dockingPoseMarkerGone();
 }
 
+QQuickItem* GoalPoseMarker::stationItem() const
+{
+    return m_stations.isEmpty() ? nullptr : m_stations.last();
+}
+
 void GoalPoseMarker::linkStation(StationMarker* station)
 {
     m_stations.append(station);
+    emit stationItemChanged();
 }
 
 void GoalPoseMarker::unlinkStation(StationMarker* station)
 {
-    for (int i = 0; i < m_stations.size(); ++i) {
-        if (m_stations.at(i) == station) {
-            m_stations.remove(i);
-            return;
-        }
-    }
-}
-
-void GoalPoseMarker::setStationItem(QQuickItem* stationItem)
-{
-    if (stationItem == m_stationItem)
+    const int index = m_stations.indexOf(station);
+    if (index < 0)
         return;
-    m_stationItem = stationItem;
+    m_stations.remove(index);
     emit stationItemChanged();
 }
 

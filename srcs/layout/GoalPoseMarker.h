@@ -3,7 +3,6 @@
 #include "EntryMarker.h"
 #include "LayoutEntryWatcher.h"
 
-#include <QPointer>
 #include <QVarLengthArray>
 
 class GoalPose;
@@ -15,15 +14,14 @@ class GoalPoseMarker : public EntryMarker, private LayoutEntryWatcher
     Q_OBJECT
     /// Null once the goal pose is gone.
     Q_PROPERTY(GoalPose* goalPose READ goalPose NOTIFY goalPoseChanged)
-    /// The station that docks here and draws the line to it, if any.
-    Q_PROPERTY(QQuickItem* stationItem READ stationItem WRITE setStationItem NOTIFY stationItemChanged)
+    /// The station that docks here and draws the line to it, if any; the one linked last of several.
+    Q_PROPERTY(QQuickItem* stationItem READ stationItem NOTIFY stationItemChanged)
 public:
     GoalPoseMarker(EntryMarkerLayer& layer, GoalPose* goalPose);
     ~GoalPoseMarker() override;
 
     GoalPose* goalPose() const { return m_goalPose; }
-    QQuickItem* stationItem() const { return m_stationItem; }
-    void setStationItem(QQuickItem* stationItem);
+    QQuickItem* stationItem() const;
     /// The markers of the stations that dock here hear of its moves, its showing and its going straight from it:
     /// thousands of stations would otherwise each need three signal connections to their goal pose's marker.
     void linkStation(StationMarker* station);
@@ -45,6 +43,5 @@ private:
     void place();
 
     GoalPose* m_goalPose;
-    QPointer<QQuickItem> m_stationItem;
     QVarLengthArray<StationMarker*, 1> m_stations;
 };

@@ -59,7 +59,9 @@ void Path::setPathType(PathType pathType)
         return;
     m_pathType = pathType;
     emit pathTypeChanged();
-    for (PathNode* node : qAsConst(m_nodes))
+    // A copy: what hears may edit the path.
+    const QList<PathNode*> nodes = m_nodes;
+    for (PathNode* node : nodes)
         node->tellWatchers(PathNodeWatcher::Change::PathType);
 }
 
@@ -74,7 +76,8 @@ void Path::setCorridorWidth(double corridorWidth)
         return;
     m_corridorWidth = corridorWidth;
     emit corridorWidthChanged(corridorWidth);
-    for (PathNode* node : qAsConst(m_nodes))
+    const QList<PathNode*> nodes = m_nodes;
+    for (PathNode* node : nodes)
         node->tellWatchers(PathNodeWatcher::Change::CorridorWidth);
 }
 

@@ -93,12 +93,9 @@ void PathNode::watch(PathNodeWatcher* watcher)
 
 void PathNode::unwatch(PathNodeWatcher* watcher)
 {
-    for (int i = 0; i < m_watchers.size(); ++i) {
-        if (m_watchers.at(i) == watcher) {
-            m_watchers.remove(i);
-            return;
-        }
-    }
+    const int index = m_watchers.indexOf(watcher);
+    if (index >= 0)
+        m_watchers.remove(index);
 }
 
 void PathNode::tellWatchers(PathNodeWatcher::Change change)

@@ -174,16 +174,11 @@ void StationMarker::setGoalPoseItem(GoalPoseMarker* marker)
 {
     if (marker == m_goalPoseItem)
         return;
-    if (m_goalPoseItem) {
+    if (m_goalPoseItem)
         m_goalPoseItem->unlinkStation(this);
-        if (m_goalPoseItem->stationItem() == this)
-            m_goalPoseItem->setStationItem(nullptr);
-    }
     m_goalPoseItem = marker;
-    if (marker) {
-        marker->setStationItem(this);
+    if (marker)
         marker->linkStation(this);
-    }
     drawDockingLine();
     showDockingLine();
     emit goalPoseItemChanged();
@@ -198,19 +193,20 @@ void StationMarker::drawDockingLine()
     m_dockingLine->setLine(MapScene::point(from->x(), from->y()), MapScene::point(to->x(), to->y()));
 }
 
-// Shown with the goal poses' layer: a line to a hidden goal pose would end in empty space. Left out while the
-// window shows neither of its ends.
 void StationMarker::dockingPoseMarkerGone()
 {
     m_goalPoseItem = nullptr;
     showDockingLine();
 }
 
-// Made when it first shows: of thousands of stations, most stand outside the window with their goal poses.
+// Shown with the goal poses' layer: a line to a hidden goal pose would end in empty space. Left out while the
+// window shows neither of its ends. Made when it first shows: of thousands of stations, most stand outside the
+// window with their goal poses. A marker taken off the map (its layer going) shows none.
 void StationMarker::showDockingLine()
 {
     const QQuickItem* goalPoses = m_goalPoseItem ? m_goalPoseItem->parentItem() : nullptr;
-    const bool shown = m_station && goalPoses && goalPoses->isVisible() && (isVisible() || m_goalPoseItem->isVisible());
+    const bool shown = m_station && parentItem() && goalPoses && goalPoses->isVisible()
+                       && (isVisible() || m_goalPoseItem->isVisible());
     if (!m_dockingLine) {
         if (!shown)
             return;

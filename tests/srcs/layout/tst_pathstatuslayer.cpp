@@ -205,6 +205,10 @@ void TestPathStatusLayer::labelsExistOnlyWhileShown()
     showLabels();
     m_layer->setLabelsShown(false);
     QVERIFY(labels().isEmpty());
+    // A layout that comes while they are hidden makes none.
+    setLayout(R"({"DATA":[{"id":7,"x":1,"y":-1},{"id":8,"x":3,"y":-1}]})");
+    QCOMPARE(m_layer->shownPlaceOf(8).toPointF(), QPointF(300, 100));
+    QVERIFY(labels().isEmpty());
 
     m_layer->setLabelsShown(true);
     QCOMPARE(labels().size(), 2);
