@@ -150,6 +150,7 @@ void PathLineItem::nodeRemoved(PathNode& node)
     // The end node may take a line from another predecessor once this one's start goes.
     if (&node == m_n0)
         m_n1->setHasLineElement(false);
+    stopWatching();
     m_layer.removeLine(*this);
 }
 
