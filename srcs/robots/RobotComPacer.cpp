@@ -10,12 +10,26 @@ namespace {
 constexpr qint64 sliceMs = 8;
 } // namespace
 
-RobotComPacer& RobotComPacer::instance()
+QPointer<RobotComPacer>& RobotComPacer::pacer()
 {
     static QPointer<RobotComPacer> pacer;
-    if (!pacer)
-        pacer = new RobotComPacer(QCoreApplication::instance());
-    return *pacer;
+    return pacer;
+}
+
+// While the application object is still whole: a link's thread may be in a call that only its own time-out ends,
+// and no thread gets its events any more once the application object is being destroyed.
+void RobotComPacer::deleteInstance()
+{
+    delete pacer();
+}
+
+RobotComPacer& RobotComPacer::instance()
+{
+    if (!pacer()) {
+        pacer() = new RobotComPacer(QCoreApplication::instance());
+        qAddPostRoutine(deleteInstance);
+    }
+    return *pacer();
 }
 
 RobotComPacer::RobotComPacer(QObject* parent)

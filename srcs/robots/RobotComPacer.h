@@ -16,7 +16,8 @@ class RobotComPacer : public QObject
 {
     Q_OBJECT
 public:
-    /// Made on first use as a child of the application, which deletes the links still waiting with it.
+    /// Made on first use as a child of the application; deleted with the links still waiting as the application
+    /// object begins to go.
     static RobotComPacer& instance();
     ~RobotComPacer() override;
 
@@ -26,6 +27,8 @@ public:
     void retire(RobotCom* link);
 
 private:
+    static QPointer<RobotComPacer>& pacer();
+    static void deleteInstance();
     explicit RobotComPacer(QObject* parent);
     void runSlice();
 
