@@ -174,11 +174,16 @@ WindowTestCase {
         }
         publishGoalPoses([{ id: 1, x: 2, y: 2, phi: 0 }])
         publishStations([docking(9), docking(10)])
-        var kept = stationItem(10)
-        tryVerify(function() { return stationItem(9).dockingLine !== null && kept.dockingLine !== null }, 10000)
+        var kept = stationItem(9)
+        var leaving = stationItem(10)
+        tryVerify(function() { return kept.dockingLine !== null && leaving.dockingLine !== null }, 10000)
         verify(kept.dockingLine.visible)
+        var goalPoseItem = kept.goalPoseItem
+        verify(goalPoseItem.stationItem === kept || goalPoseItem.stationItem === leaving)
 
-        publishStations([docking(10)])
+        publishStations([docking(9)])
+        // The goal pose still names a station that docks there.
+        compare(goalPoseItem.stationItem, kept)
         GoalPoseContainer.findGoalPose(1).setPose(3, 2, 0)
         fuzzyCompare(lineEnd(kept.dockingLine).x, Global.m2px(3), 1e-6)
         fuzzyCompare(lineEnd(kept.dockingLine).y, Global.m2py(2), 1e-6)
