@@ -5,6 +5,7 @@
 #include "Path.h"
 #include "PathLineLayer.h"
 #include "PathNode.h"
+#include "ShapePicture.h"
 
 #include <QImage>
 #include <QPainter>
@@ -32,15 +33,8 @@ constexpr qreal stripArrowHeight = 0.8;
 
 QImage discPicture(const QColor& color)
 {
-    QImage picture(discSize, discSize, QImage::Format_ARGB32_Premultiplied);
-    picture.fill(Qt::transparent);
-    QPainter painter(&picture);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(color);
-    painter.setOpacity(PathLineItem::lineOpacity);
-    painter.drawEllipse(QRectF(0, 0, discSize, discSize));
-    return picture;
+    return shapePicture(discSize, color, PathLineItem::lineOpacity,
+                        [](QPainter& painter, const QRectF& whole) { painter.drawEllipse(whole); });
 }
 
 // The rows of `pattern` that hold something, run by run: one run for each arrow of a strip pattern.

@@ -4,6 +4,7 @@
 #include "MapPictures.h"
 #include "MapScene.h"
 #include "PathStatusData.h"
+#include "ShapePicture.h"
 
 #include <QPainter>
 #include <QQuickWindow>
@@ -28,16 +29,10 @@ QColor statusColor(int status)
 
 QImage squarePicture(const QColor& color)
 {
-    const int size = int(PathStatusLayer::side) * detail;
-    QImage picture(size, size, QImage::Format_ARGB32_Premultiplied);
-    picture.fill(Qt::transparent);
-    QPainter painter(&picture);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(color);
-    painter.setOpacity(squareOpacity);
-    painter.drawRoundedRect(QRectF(0, 0, size, size), cornerRadius * detail, cornerRadius * detail);
-    return picture;
+    return shapePicture(int(PathStatusLayer::side) * detail, color, squareOpacity,
+                        [](QPainter& painter, const QRectF& whole) {
+                            painter.drawRoundedRect(whole, cornerRadius * detail, cornerRadius * detail);
+                        });
 }
 
 /// The squares of the layer's points by id. A transform node, since squares come after the first frame.

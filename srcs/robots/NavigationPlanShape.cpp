@@ -2,6 +2,7 @@
 
 #include "ContentRootNode.h"
 #include "MapScene.h"
+#include "ShapePicture.h"
 
 #include <QImage>
 #include <QPainter>
@@ -35,17 +36,9 @@ public:
 
 QImage discPicture()
 {
-    const int size = int(discDiameter) * discDetail;
-    QImage picture(size, size, QImage::Format_ARGB32_Premultiplied);
-    picture.fill(Qt::transparent);
-    QPainter painter(&picture);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
     // The toolkit's "green".
-    painter.setBrush(QColor(0, 128, 0));
-    painter.setOpacity(discOpacity);
-    painter.drawEllipse(QRectF(0, 0, size, size));
-    return picture;
+    return shapePicture(int(discDiameter) * discDetail, QColor(0, 128, 0), discOpacity,
+                        [](QPainter& painter, const QRectF& whole) { painter.drawEllipse(whole); });
 }
 
 void deleteChildren(QSGNode& node)
