@@ -1,20 +1,20 @@
 #pragma once
 
-#include <QObject>
 #include <QPointer>
 
 class QQuickItem;
 
-/// Map items taken off the map, deleted together once control is back in the event loop: an item may be in the
-/// middle of its own event when its entry goes, and one deferred delete for all the items a document removes costs
-/// far less than one each, which wakes the event loop once per item.
+/// Map items taken off the map, deleted together once the window has synchronised the frame without them: an item
+/// may be in the middle of its own event when its entry goes; one deletion for all the items a document removes
+/// costs far less than one each, which wakes the event loop once per item; and deleting thousands of items before
+/// that frame would hold back the picture that shows them gone.
 class RetiredItems
 {
 public:
-    /// Takes the item off the map now and deletes it with the others retired in this turn.
+    /// Takes the item off the map now and deletes it with the others retired before the window's next frame.
     void retire(QQuickItem* item);
 
 private:
-    // Holds this turn's items as its children, deleted with it.
+    // Owns the items retired since the last deletion.
     QPointer<QObject> m_batch;
 };

@@ -2,6 +2,8 @@
 
 #include <QPointer>
 #include <QQuickItem>
+#include <QQuickWindow>
+#include <QSignalSpy>
 #include <QtTest>
 
 class TestRetiredItems : public QObject
@@ -9,9 +11,18 @@ class TestRetiredItems : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void itemsLeaveTheMapAtOnceAndGoTogetherLater();
     void itemsRetiredAfterADeletionGoWithTheNext();
+    void itemsOfAWindowGoOnceItHasSynchronisedAFrameWithoutThem();
+    void itemsOfAWindowThatDrawsNothingGoAllTheSame();
 };
+
+void TestRetiredItems::initTestCase()
+{
+    // A shown window draws without a graphics card.
+    QQuickWindow::setSceneGraphBackend(QSGRendererInterface::Software);
+}
 
 void TestRetiredItems::itemsLeaveTheMapAtOnceAndGoTogetherLater()
 {
@@ -46,6 +57,33 @@ void TestRetiredItems::itemsRetiredAfterADeletionGoWithTheNext()
     QVERIFY(second);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(!second);
+}
+
+void TestRetiredItems::itemsOfAWindowGoOnceItHasSynchronisedAFrameWithoutThem()
+{
+    QQuickWindow window;
+    window.resize(100, 100);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    RetiredItems retired;
+    QPointer<QQuickItem> item = new QQuickItem(window.contentItem());
+    retired.retire(item);
+    QCOMPARE(item->parentItem(), nullptr);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(item);
+    QSignalSpy synchronised(&window, &QQuickWindow::afterSynchronizing);
+    window.update();
+    QTRY_VERIFY(!item);
+    QVERIFY(!synchronised.isEmpty());
+}
+
+void TestRetiredItems::itemsOfAWindowThatDrawsNothingGoAllTheSame()
+{
+    QQuickWindow window;
+    RetiredItems retired;
+    QPointer<QQuickItem> item = new QQuickItem(window.contentItem());
+    retired.retire(item);
+    QTRY_VERIFY(!item);
 }
 
 QTEST_MAIN(TestRetiredItems)
