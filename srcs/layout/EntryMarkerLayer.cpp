@@ -64,8 +64,10 @@ void EntryMarkerLayer::takeEntries()
         if (!m_markers.contains(entry))
             waiting << entry;
     }
-    // Kept at its largest size: shrinking while thousands of markers go, it would rehash again and again.
-    m_markers.reserve(m_markers.size() + waiting.size());
+    // Only ever grown: shrinking while thousands of markers go, it would rehash again and again.
+    const int needed = m_markers.size() + waiting.size();
+    if (needed > m_markers.capacity())
+        m_markers.reserve(needed);
     m_slicer.replace(waiting);
     makeSlice();
 }

@@ -97,8 +97,10 @@ void PathLineLayer::takeNetwork()
         for (const Path* path : m_network->paths())
             collectEnds(path, ends);
     }
-    // Kept at its largest size: shrinking while thousands of lines go, it would rehash again and again.
-    m_lines.reserve(m_lines.size() + ends.size());
+    // Only ever grown: shrinking while thousands of lines go, it would rehash again and again.
+    const int needed = m_lines.size() + ends.size();
+    if (needed > m_lines.capacity())
+        m_lines.reserve(needed);
     // The lines still waiting from the network before are among these.
     m_slicer.replace(ends);
     m_slicer.takeSlice();
