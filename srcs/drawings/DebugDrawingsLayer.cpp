@@ -39,7 +39,7 @@ void DebugDrawingsLayer::setViewCuller(MapViewCuller* culler)
 
 void DebugDrawingsLayer::drawingAdded(int robotId, const QString& key)
 {
-    auto* drawing = m_drawings->getObject(robotId, key).value<DebugObject*>();
+    DebugObject* drawing = m_drawings->object(robotId, key);
     if (!drawing)
         return;
     // A document's drawings are taken once it is applied; a drawing set on its own comes with the next frame.

@@ -41,14 +41,12 @@ Kind* DebugObjects::drawingFor(int robotId, const QString& cs, const QString& ke
         qDebug().noquote().nospace() << "Cannot create object in robot coordinate system for robotId " << robotId;
         return nullptr;
     }
-    DebugObject* existing = objectsByRobot.value(robotId).value(key, nullptr);
+    DebugObject* existing = object(robotId, key);
     if (auto* drawing = qobject_cast<Kind*>(existing))
         return drawing;
     if (existing)
         removeObject(robotId, key);
     auto* drawing = new Kind(key, robotId, cs);
-    // The registry owns its drawings; QML only shows them.
-    QQmlEngine::setObjectOwnership(drawing, QQmlEngine::CppOwnership);
     objectsByRobot[robotId].insert(key, drawing);
     *created = true;
     return drawing;
@@ -97,7 +95,7 @@ void DebugObjects::setImage(int robotId, QString cs, const QString& key, const Q
 void DebugObjects::setText(int robotId, QVariantMap data)
 {
     const QString key = data.value(QStringLiteral("key")).toString();
-    DebugObject* existing = objectsByRobot.value(robotId).value(key, nullptr);
+    DebugObject* existing = object(robotId, key);
     auto* text = qobject_cast<TextDebugObject*>(existing);
     const bool created = !text;
     if (!text) {
@@ -105,7 +103,6 @@ void DebugObjects::setText(int robotId, QVariantMap data)
             removeObject(robotId, key);
         // A text has no frame of its own: it reads robot -1 and the map, wherever it is filed.
         text = new TextDebugObject(key, -1, QString());
-        QQmlEngine::setObjectOwnership(text, QQmlEngine::CppOwnership);
         objectsByRobot[robotId].insert(key, text);
     }
     text->setData(data);
@@ -173,12 +170,22 @@ QVariant DebugObjects::getObject(int robotId, QString key) const
     const auto robot = objectsByRobot.constFind(robotId);
     if (robot == objectsByRobot.cend())
         return QVariant();
-    return QVariant::fromValue(robot->value(key, nullptr));
+    DebugObject* drawing = robot->value(key, nullptr);
+    // The registry owns its drawings; a script it hands one to would otherwise take it as its own. Marked only
+    // here, as it costs each drawing a block of the engine's data, and most drawings never meet a script.
+    if (drawing)
+        QQmlEngine::setObjectOwnership(drawing, QQmlEngine::CppOwnership);
+    return QVariant::fromValue(drawing);
+}
+
+DebugObject* DebugObjects::object(int robotId, const QString& key) const
+{
+    return objectsByRobot.value(robotId).value(key, nullptr);
 }
 
 QImage DebugObjects::getImage(int robotId, const QString& key) const
 {
-    auto* drawing = qobject_cast<ImageDebugObject*>(objectsByRobot.value(robotId).value(key, nullptr));
+    auto* drawing = qobject_cast<ImageDebugObject*>(object(robotId, key));
     return drawing ? drawing->image() : QImage();
 }
 

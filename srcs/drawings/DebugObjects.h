@@ -33,6 +33,8 @@ public:
     void removeObjects(int robotId);
     Q_INVOKABLE void reset();
     Q_INVOKABLE QVariant getObject(int robotId, QString key) const;
+    /// The robot's drawing under the key, or null.
+    DebugObject* object(int robotId, const QString& key) const;
     QImage getImage(int robotId, const QString& key) const;
 
 signals:

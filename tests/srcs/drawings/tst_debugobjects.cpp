@@ -10,6 +10,8 @@
 #include "LineDebugObject.h"
 #include "TextDebugObject.h"
 
+#include <QPointer>
+#include <QQmlEngine>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -53,6 +55,7 @@ private slots:
     void resetDeletesEverything();
     void drawingsGoInTheOrderMade_data();
     void drawingsGoInTheOrderMade();
+    void drawingHandedToAScriptStaysTheRegistrys();
 
 private:
     std::unique_ptr<DebugObjects> m_drawings;
@@ -302,6 +305,21 @@ void tst_DebugObjects::drawingsGoInTheOrderMade()
     else
         m_drawings->reset();
     QCOMPARE(gone, (QStringList{"b", "c", "a"}));
+}
+
+void tst_DebugObjects::drawingHandedToAScriptStaysTheRegistrys()
+{
+    m_drawings->loadData(1, R"({"lines":[{"key":"A"}]})", {});
+    const QPointer<DebugObject> line = m_drawings->object(1, "A");
+    QVERIFY(line);
+    QQmlEngine engine;
+    QQmlEngine::setObjectOwnership(m_drawings.get(), QQmlEngine::CppOwnership);
+    engine.globalObject().setProperty(QStringLiteral("drawings"), engine.newQObject(m_drawings.get()));
+    QVERIFY(engine.evaluate(QStringLiteral("drawings.getObject(1, 'A').key")).isString());
+    engine.collectGarbage();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(line);
+    QCOMPARE(m_drawings->object(1, "A"), line.data());
 }
 
 QTEST_MAIN(tst_DebugObjects)
