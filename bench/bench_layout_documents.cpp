@@ -8,6 +8,8 @@
 // counts as shown once it stands at its place; one in the window must be visible. Run it under a display server:
 // xvfb-run -a bench_layout_documents.
 
+#include "DebugDrawingsLayer.h"
+#include "DebugLineItem.h"
 #include "DebugObjects.h"
 #include "GoalPoseContainer.h"
 #include "PathNetwork.h"
@@ -424,9 +426,24 @@ int main(int argc, char* argv[])
                          {QStringLiteral("debugVisLine"), QStringLiteral("debugVisCircle"),
                           QStringLiteral("debugVisText")},
                          centre};
+    // Lines and circles outside the window have no item: the layer tells which of the drawings wait there.
+    auto* drawingsLayer = qobject_cast<DebugDrawingsLayer*>(drawings.layer);
+    // The probe is the document's last drawing, a line.
+    const auto drawingsShow = [&](int expected, QPointF probe) {
+        if (drawings.count() + drawingsLayer->outsideCount() != expected)
+            return false;
+        if (drawings.hasItemAt(probe))
+            return true;
+        auto* line = qobject_cast<LineDebugObject*>(
+            DebugObjects::_impl->object(-1, QStringLiteral("d%1").arg(expected - 1)));
+        if (!line || !drawingsLayer->waitsOutside(line))
+            return false;
+        const QPointF place = DebugLineItem::rectOf(*line).center();
+        return std::abs(place.x() - probe.x()) < 0.5 && std::abs(place.y() - probe.y()) < 0.5;
+    };
     // The path status draws its points itself: it tells what its next frame shows.
     const auto* pathStatus = qobject_cast<PathStatusLayer*>(findItem(scene, QStringLiteral("pathStatusVis")));
-    bool allLayers = pathStatus != nullptr;
+    bool allLayers = pathStatus != nullptr && drawingsLayer != nullptr;
     for (const Layer* layer : {&nodes, &lines, &goalPoses, &stations, &drawings})
         allLayers = allLayers && layer->layer;
     if (!allLayers) {
@@ -448,7 +465,7 @@ int main(int argc, char* argv[])
         }
         case Kind::GoalPoses: return goalPoses.shows(step.items, step.probe);
         case Kind::Stations: return stations.shows(step.items, step.probe);
-        case Kind::Drawings: return drawings.shows(step.items, step.probe);
+        case Kind::Drawings: return drawingsShow(step.items, step.probe);
         case Kind::PathStatus: return pathStatusShows(step.items, step.probe);
         }
         return false;

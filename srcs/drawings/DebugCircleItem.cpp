@@ -15,12 +15,18 @@ DebugCircleItem::DebugCircleItem(CircleDebugObject* circle, DebugDrawingsLayer* 
     setObjectName(QStringLiteral("debugVisCircle"));
 }
 
+QRectF DebugCircleItem::rectOf(const CircleDebugObject& circle)
+{
+    const qreal radius = circle.radius();
+    return QRectF(MapScene::point(circle.x() - radius, circle.y() + radius),
+                  QSizeF(2 * radius, 2 * radius) * MapScene::pixelsPerMetre);
+}
+
 void DebugCircleItem::sync()
 {
-    // The item is the square about the circle.
-    const qreal radius = m_circle->radius();
-    setPosition(MapScene::point(m_circle->x() - radius, m_circle->y() + radius));
-    setSize(QSizeF(2 * radius, 2 * radius) * MapScene::pixelsPerMetre);
+    const QRectF rect = rectOf(*m_circle);
+    setPosition(rect.topLeft());
+    setSize(rect.size());
     m_color = QColor(m_circle->fillColor());
     m_borderColor = QColor(m_circle->color());
     m_borderWidth = MapScene::pixelsPerMetre * m_circle->lineWidth();

@@ -19,6 +19,9 @@ class DebugCircleItem : public DebugDrawingItem
 public:
     DebugCircleItem(CircleDebugObject* circle, DebugDrawingsLayer* layer);
 
+    /// The rectangle of the circle's item, the square about the circle, in the map's scene.
+    static QRectF rectOf(const CircleDebugObject& circle);
+
     CircleDebugObject* drawing() const { return m_circle; }
     QColor color() const { return m_color; }
     QColor borderColor() const { return m_borderColor; }

@@ -20,13 +20,13 @@ DebugDrawingItem::~DebugDrawingItem()
         m_drawing->setWatcher(nullptr);
 }
 
-void DebugDrawingItem::drawingChanged()
+void DebugDrawingItem::drawingChanged(DebugObject&)
 {
     refresh();
 }
 
 // The drawing announces its end from its destructor: its item goes with it.
-void DebugDrawingItem::drawingRemoved()
+void DebugDrawingItem::drawingRemoved(DebugObject&)
 {
     m_drawing = nullptr;
     delete this;

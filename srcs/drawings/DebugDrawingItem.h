@@ -27,8 +27,8 @@ protected:
     DebugDrawingsLayer* layer() const { return m_layer; }
 
 private:
-    void drawingChanged() override;
-    void drawingRemoved() override;
+    void drawingChanged(DebugObject& drawing) override;
+    void drawingRemoved(DebugObject& drawing) override;
 
     // Null once the drawing is gone.
     DebugObject* m_drawing;

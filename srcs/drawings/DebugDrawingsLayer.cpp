@@ -15,12 +15,18 @@ DebugDrawingsLayer::DebugDrawingsLayer(QQuickItem* parent)
 {
 }
 
+DebugDrawingsLayer::~DebugDrawingsLayer()
+{
+    forgetDrawingsOutside();
+}
+
 void DebugDrawingsLayer::setDrawings(DebugObjects* drawings)
 {
     if (m_drawings == drawings)
         return;
     if (m_drawings)
         disconnect(m_drawings, nullptr, this, nullptr);
+    forgetDrawingsOutside();
     m_drawings = drawings;
     if (m_drawings) {
         connect(m_drawings, &DebugObjects::objectAdded, this, &DebugDrawingsLayer::drawingAdded);
@@ -33,7 +39,12 @@ void DebugDrawingsLayer::setViewCuller(MapViewCuller* culler)
 {
     if (m_viewCuller == culler)
         return;
+    if (m_viewCuller)
+        disconnect(m_viewCuller, nullptr, this, nullptr);
     m_viewCuller = culler;
+    if (m_viewCuller)
+        connect(m_viewCuller, &MapViewCuller::viewCulled, this, &DebugDrawingsLayer::takeDrawingsInWindow);
+    takeDrawingsInWindow();
     emit viewCullerChanged();
 }
 
@@ -54,19 +65,80 @@ void DebugDrawingsLayer::updatePolish()
 
 bool DebugDrawingsLayer::makeItem(DebugObject* drawing)
 {
-    DebugDrawingItem* item = nullptr;
     if (auto* line = qobject_cast<LineDebugObject*>(drawing))
-        item = new DebugLineItem(line, this);
-    else if (auto* circle = qobject_cast<CircleDebugObject*>(drawing))
-        item = new DebugCircleItem(circle, this);
-    else if (auto* text = qobject_cast<TextDebugObject*>(drawing))
-        item = new DebugTextItem(text, this);
-    if (item) {
-        item->refresh();
+        return makeItemInWindow<DebugLineItem>(line);
+    if (auto* circle = qobject_cast<CircleDebugObject*>(drawing))
+        return makeItemInWindow<DebugCircleItem>(circle);
+    // A text's item keeps the look and place of earlier documents that a later one leaves out: it is made at once.
+    if (auto* text = qobject_cast<TextDebugObject*>(drawing)) {
+        (new DebugTextItem(text, this))->refresh();
         return true;
     }
     if (drawing->type() != DebugObject::ImageType)
         return false;
     emit imageAdded(drawing);
     return true;
+}
+
+template<typename Item, typename Drawing>
+bool DebugDrawingsLayer::makeItemInWindow(Drawing* drawing)
+{
+    if (!reachesWindow(*drawing)) {
+        m_outside.insert(drawing);
+        drawing->setWatcher(this);
+        return false;
+    }
+    (new Item(drawing, this))->refresh();
+    return true;
+}
+
+bool DebugDrawingsLayer::reachesWindow(const DebugObject& drawing)
+{
+    if (!m_viewCuller)
+        return true;
+    if (auto* line = qobject_cast<const LineDebugObject*>(&drawing))
+        return m_viewCuller->reaches(DebugLineItem::rectOf(*line), this);
+    if (auto* circle = qobject_cast<const CircleDebugObject*>(&drawing))
+        return m_viewCuller->reaches(DebugCircleItem::rectOf(*circle), this);
+    return true;
+}
+
+void DebugDrawingsLayer::takeDrawingsInWindow()
+{
+    QVector<QObject*> inWindow;
+    for (auto drawing = m_outside.begin(); drawing != m_outside.end();) {
+        if (reachesWindow(**drawing)) {
+            (*drawing)->setWatcher(nullptr);
+            inWindow << *drawing;
+            drawing = m_outside.erase(drawing);
+        } else {
+            ++drawing;
+        }
+    }
+    if (inWindow.isEmpty())
+        return;
+    m_slicer.append(inWindow);
+    polish();
+}
+
+void DebugDrawingsLayer::forgetDrawingsOutside()
+{
+    for (DebugObject* drawing : qAsConst(m_outside))
+        drawing->setWatcher(nullptr);
+    m_outside.clear();
+}
+
+void DebugDrawingsLayer::drawingChanged(DebugObject& drawing)
+{
+    if (!reachesWindow(drawing))
+        return;
+    m_outside.remove(&drawing);
+    drawing.setWatcher(nullptr);
+    m_slicer.append({&drawing});
+    polish();
+}
+
+void DebugDrawingsLayer::drawingRemoved(DebugObject& drawing)
+{
+    m_outside.remove(&drawing);
 }

@@ -16,16 +16,23 @@ DebugLineItem::DebugLineItem(LineDebugObject* line, DebugDrawingsLayer* layer)
     setObjectName(QStringLiteral("debugVisLine"));
 }
 
-void DebugLineItem::sync()
+QRectF DebugLineItem::rectOf(const LineDebugObject& line)
 {
-    const QPointF from = MapScene::point(m_line->x0(), m_line->y0());
-    const QPointF to = MapScene::point(m_line->x1(), m_line->y1());
+    const QPointF from = MapScene::point(line.x0(), line.y0());
+    const QPointF to = MapScene::point(line.x1(), line.y1());
     const QPointF along = to - from;
     const qreal length = std::hypot(along.x(), along.y());
-    const qreal thickness = MapScene::pixelsPerMetre * m_line->width();
+    const qreal thickness = MapScene::pixelsPerMetre * line.width();
     const QPointF centre = (from + to) / 2;
-    setSize(QSizeF(length, thickness));
-    setPosition(centre - QPointF(length / 2, thickness / 2));
+    return QRectF(centre - QPointF(length / 2, thickness / 2), QSizeF(length, thickness));
+}
+
+void DebugLineItem::sync()
+{
+    const QRectF rect = rectOf(*m_line);
+    setSize(rect.size());
+    setPosition(rect.topLeft());
+    const QPointF along = MapScene::point(m_line->x1(), m_line->y1()) - MapScene::point(m_line->x0(), m_line->y0());
     setRotation(qRadiansToDegrees(std::atan2(along.y(), along.x())));
     const QColor color(m_line->color());
     if (color != m_color) {

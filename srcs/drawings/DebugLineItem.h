@@ -14,6 +14,9 @@ class DebugLineItem : public DebugDrawingItem
 public:
     DebugLineItem(LineDebugObject* line, DebugDrawingsLayer* layer);
 
+    /// The rectangle of the line's item before its turn, in the map's scene.
+    static QRectF rectOf(const LineDebugObject& line);
+
     LineDebugObject* drawing() const { return m_line; }
     QColor color() const { return m_color; }
 

@@ -23,7 +23,7 @@ DebugObject::~DebugObject()
 {
     emit removed();
     if (DebugObjectWatcher* watcher = std::exchange(m_watcher, nullptr))
-        watcher->drawingRemoved();
+        watcher->drawingRemoved(*this);
 }
 
 int DebugObject::type() const { return m_type; }
@@ -43,10 +43,10 @@ void DebugObject::setData(const QVariantMap& data)
     changed();
 }
 
-// The item first: a slot may delete the drawing.
+// The watcher first: a slot may delete the drawing.
 void DebugObject::changed()
 {
     if (m_watcher)
-        m_watcher->drawingChanged();
+        m_watcher->drawingChanged(*this);
     emit dataChanged();
 }

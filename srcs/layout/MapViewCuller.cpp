@@ -60,7 +60,12 @@ void MapViewCuller::place(QQuickItem* item)
 {
     if (!item || !item->parentItem())
         return;
-    item->setVisible(reaches(item, viewIn(item->parentItem())));
+    item->setVisible(reaches(QRectF(item->position(), item->size()), item->parentItem()));
+}
+
+bool MapViewCuller::reaches(const QRectF& rect, QQuickItem* layer)
+{
+    return reachesView(rect, viewIn(layer));
 }
 
 void MapViewCuller::cullAll()
@@ -72,9 +77,10 @@ void MapViewCuller::cullAll()
         const QRectF view = viewIn(layer);
         for (QQuickItem* item : layer->childItems()) {
             if (m_itemNames.contains(item->objectName()))
-                item->setVisible(reaches(item, view));
+                item->setVisible(reachesView(QRectF(item->position(), item->size()), view));
         }
     }
+    emit viewCulled();
 }
 
 QRectF MapViewCuller::viewIn(QQuickItem* layer)
@@ -103,11 +109,11 @@ QRectF MapViewCuller::viewIn(QQuickItem* layer)
     return view;
 }
 
-bool MapViewCuller::reaches(const QQuickItem* item, const QRectF& view)
+bool MapViewCuller::reachesView(const QRectF& rect, const QRectF& view)
 {
     // Whatever the item's turn and its turn's origin, its corners lie within its diagonal of its centre.
-    const qreal reach = std::hypot(item->width(), item->height()) + overhang;
-    const qreal centreX = item->x() + item->width() / 2, centreY = item->y() + item->height() / 2;
+    const qreal reach = std::hypot(rect.width(), rect.height()) + overhang;
+    const qreal centreX = rect.center().x(), centreY = rect.center().y();
     return centreX + reach >= view.left() && centreX - reach <= view.right() && centreY + reach >= view.top()
         && centreY - reach <= view.bottom();
 }

@@ -36,16 +36,20 @@ public:
     Q_INVOKABLE void viewChanged();
     /// Shows the item if it reaches into the window and hides it otherwise.
     Q_INVOKABLE void place(QQuickItem* item);
+    /// Whether an item of the layer with this rectangle would reach into the window.
+    bool reaches(const QRectF& rect, QQuickItem* layer);
 
 signals:
     void layersChanged();
     void itemNamesChanged();
+    /// The view changed, and every item of the layers was looked at again.
+    void viewCulled();
 
 private:
     void cullAll();
     /// The window's rectangle in the layer's coordinates (bounding the turned window); cached until the view changes.
     QRectF viewIn(QQuickItem* layer);
-    static bool reaches(const QQuickItem* item, const QRectF& view);
+    static bool reachesView(const QRectF& rect, const QRectF& view);
 
     QVector<QPointer<QQuickItem>> m_layers;
     QStringList m_itemNames;

@@ -1,5 +1,6 @@
 // The drawings' map layer: each line, circle and text drawing gets one item at its place in the scene, kept while its
-// key stays and moved by a resend, gone with its drawing; items outside the window are left out of the picture;
+// key stays and moved by a resend, gone with its drawing; a line or circle outside the window gets its item only once
+// it reaches into it, and an item outside the window is left out of the picture;
 // circles that look alike share one picture, which goes when no circle shows it; a text takes only its own keys; a
 // large document's items come a slice per frame.
 #include "apptest_images.h"
@@ -34,7 +35,8 @@ private slots:
     void textTakesOnlyItsKeys();
     void textPictureShowsTheText();
     void imagesAreLeftToTheirViews();
-    void itemsOutsideTheWindowAreHidden();
+    void drawingsOutsideTheWindowGetItemsOnceTheyReachIt();
+    void drawingsOutsideTheWindowGoWithoutAnItem();
     void largeDocumentComesInSlices();
     void drawingRemovedWhileWaitingGetsNoItem();
     void drawingSetOnItsOwnComesWithTheNextFrame();
@@ -42,6 +44,7 @@ private slots:
     void circlePicture();
     void alikeCirclesShareOnePicture();
     void drawingsOutliveTheirItems();
+    void drawingsOutsideTheWindowOutliveTheLayer();
 
 private:
     void showWindow();
@@ -227,25 +230,48 @@ void tst_DebugDrawingsLayer::imagesAreLeftToTheirViews()
     QVERIFY(m_layer->childItems().isEmpty());
 }
 
-void tst_DebugDrawingsLayer::itemsOutsideTheWindowAreHidden()
+void tst_DebugDrawingsLayer::drawingsOutsideTheWindowGetItemsOnceTheyReachIt()
 {
     cullItemsOutsideTheWindow();
+    showWindow();
     // The window shows scene x 0..400 and y 0..300; y in metres grows upwards.
     m_drawings->loadData(-1, R"({"lines":[{"key":"near","x0":1,"y0":-1,"x1":2,"y1":-1},)"
                              R"({"key":"farLine","x0":50,"y0":-1,"x1":51,"y1":-1}],)"
                              R"("circles":[{"key":"farCircle","x":1,"y":-50,"radius":0.2}]})",
                          {});
     QQuickItem* near = item(QStringLiteral("debugVisLine"), "debugLineData", QStringLiteral("near"));
-    QQuickItem* farLine = item(QStringLiteral("debugVisLine"), "debugLineData", QStringLiteral("farLine"));
-    QQuickItem* farCircle = item(QStringLiteral("debugVisCircle"), "debugCircleData", QStringLiteral("farCircle"));
-    QVERIFY(near && farLine && farCircle);
+    QVERIFY(near);
     QVERIFY(near->isVisible());
-    QVERIFY(!farLine->isVisible());
-    QVERIFY(!farCircle->isVisible());
+    QVERIFY(!item(QStringLiteral("debugVisLine"), "debugLineData", QStringLiteral("farLine")));
+    QVERIFY(!item(QStringLiteral("debugVisCircle"), "debugCircleData", QStringLiteral("farCircle")));
+    QCOMPARE(m_layer->outsideCount(), 2);
 
-    // Moved into the window: shown.
-    m_drawings->loadData(-1, R"({"lines":[{"key":"farLine","x0":1,"y0":-2,"x1":2,"y1":-2}]})", {});
-    QVERIFY(farLine->isVisible());
+    // Moved into the window: given its item.
+    m_drawings->loadData(-1, R"({"lines":[{"key":"near","x0":1,"y0":-1,"x1":2,"y1":-1},)"
+                             R"({"key":"farLine","x0":1,"y0":-2,"x1":2,"y1":-2}],)"
+                             R"("circles":[{"key":"farCircle","x":1,"y":-50,"radius":0.2}]})",
+                         {});
+    QTRY_VERIFY(item(QStringLiteral("debugVisLine"), "debugLineData", QStringLiteral("farLine")));
+    QVERIFY(item(QStringLiteral("debugVisLine"), "debugLineData", QStringLiteral("farLine"))->isVisible());
+
+    // The view moves down to the circle: it is given its item, and the lines' items stay, hidden.
+    m_layer->setY(-4800);
+    m_culler->viewChanged();
+    QTRY_VERIFY(item(QStringLiteral("debugVisCircle"), "debugCircleData", QStringLiteral("farCircle")));
+    QVERIFY(item(QStringLiteral("debugVisCircle"), "debugCircleData", QStringLiteral("farCircle"))->isVisible());
+    QCOMPARE(m_layer->outsideCount(), 0);
+    QTRY_VERIFY(!near->isVisible());
+    QCOMPARE(item(QStringLiteral("debugVisLine"), "debugLineData", QStringLiteral("near")), near);
+}
+
+void tst_DebugDrawingsLayer::drawingsOutsideTheWindowGoWithoutAnItem()
+{
+    cullItemsOutsideTheWindow();
+    m_drawings->loadData(-1, R"({"lines":[{"key":"far","x0":50,"y0":-1,"x1":51,"y1":-1}]})", {});
+    QCOMPARE(m_layer->outsideCount(), 1);
+    m_drawings->loadData(-1, R"({})", {});
+    QCOMPARE(m_layer->outsideCount(), 0);
+    QVERIFY(m_layer->childItems().isEmpty());
 }
 
 namespace {
@@ -401,6 +427,19 @@ void tst_DebugDrawingsLayer::drawingsOutliveTheirItems()
     QCOMPARE(m_drawings->getObject(-1, QStringLiteral("a")).value<LineDebugObject*>()->x1(), 5.0);
     m_drawings->loadData(-1, "{}", {});
     QVERIFY(!m_drawings->getObject(-1, QStringLiteral("a")).value<DebugObject*>());
+}
+
+void tst_DebugDrawingsLayer::drawingsOutsideTheWindowOutliveTheLayer()
+{
+    cullItemsOutsideTheWindow();
+    m_drawings->loadData(-1, R"({"lines":[{"key":"far","x0":50,"y0":-1,"x1":51,"y1":-1}]})", {});
+    QCOMPARE(m_layer->outsideCount(), 1);
+    m_window.reset();
+
+    m_drawings->loadData(-1, R"({"lines":[{"key":"far","x0":1,"y0":-1,"x1":2,"y1":-1}]})", {});
+    QCOMPARE(qobject_cast<LineDebugObject*>(m_drawings->object(-1, QStringLiteral("far")))->x0(), 1.0);
+    m_drawings->loadData(-1, "{}", {});
+    QVERIFY(!m_drawings->object(-1, QStringLiteral("far")));
 }
 
 QTEST_MAIN(tst_DebugDrawingsLayer)
