@@ -37,17 +37,35 @@ TestCase {
         return null
     }
 
-    function openLogManager() {
+    // Rows and columns place their children when the window polishes, before the frame that shows them; until
+    // then the children lie where they were made, one over the other, and a click lands on the topmost.
+    function laidOut(root) {
+        if (isPolishScheduled(root))
+            return false
+        for (var i = 0; i < root.children.length; ++i) {
+            if (!laidOut(root.children[i]))
+                return false
+        }
+        return true
+    }
+
+    // The robot's entry in the shown robot list, once its row has placed the lamp and the buttons.
+    function robotEntry() {
         window.visibleListView = Global.visibleListViewKorvella
         var list = item("robotListView")
         tryCompare(list, "count", 1)
-        tryVerify(function() { return list.itemAtIndex(0) !== null })
-        // Entries are made when the list opens; their rows are laid out before the next frame.
-        waitForRendering(list)
-        mouseClick(Fixture.find(list.itemAtIndex(0), "lamp"))
+        tryVerify(function() { return list.itemAtIndex(0) !== null && laidOut(list.itemAtIndex(0)) })
+        return list.itemAtIndex(0)
+    }
+
+    function openLogManager() {
+        mouseClick(Fixture.find(robotEntry(), "lamp"))
         var manager = item("logManager")
         compare(Fixture.find(manager, "title").text, "Logs of robot 2")
         tryVerify(function() { return logEntry("1700000000") !== null && logEntry("evil") !== null }, 10000)
+        // The robot's list can arrive before the window first laid the manager out: its log list then still lies
+        // over the "Done" button, whose click would download the first log instead of closing.
+        tryVerify(function() { return laidOut(manager) })
         return manager
     }
 
@@ -117,11 +135,9 @@ TestCase {
 
     // The robot's power-off goes out through its own link once the box is accepted.
     function test_powerOffAfterConfirmation() {
-        window.visibleListView = Global.visibleListViewKorvella
-        var list = item("robotListView")
-        tryVerify(function() { return list.itemAtIndex(0) !== null })
+        var entry = robotEntry()
         var before = peers.robotPowerOffRequests()
-        mouseClick(Fixture.find(list.itemAtIndex(0), "powerOffImage"))
+        mouseClick(Fixture.find(entry, "powerOffImage"))
         compare(item("message").text, "Do you really want to <b>poweroff</b><br><b>robot 2 ?</b>")
         mouseClick(item("acceptImage"))
         tryVerify(function() { return peers.robotPowerOffRequests() === before + 1 }, 10000)
