@@ -125,6 +125,9 @@ void PathLineHandles::mousePressEvent(QMouseEvent* event)
 
 void PathLineHandles::mouseMoveEvent(QMouseEvent* event)
 {
+    // A line taken off the map is deleted only after the next frame, and its nodes may be gone already.
+    if (m_pressed && !m_pressed->parentItem())
+        m_pressed.clear();
     if (!m_pressed)
         return;
     // Measured in the bar's frame as it is now: the handle stays on the widened bar's upper edge.

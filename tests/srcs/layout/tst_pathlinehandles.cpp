@@ -45,6 +45,7 @@ private slots:
     void liveLinesHandlesAreTheLiveOnes();
     void dragUpOnAHandleWidensItsPathsCorridor_data();
     void dragUpOnAHandleWidensItsPathsCorridor();
+    void dragOfALineThatWentChangesNothing();
     void pressAwayFromTheHandlesReachesTheMap_data();
     void pressAwayFromTheHandlesReachesTheMap();
 
@@ -224,6 +225,27 @@ void TestPathLineHandles::dragUpOnAHandleWidensItsPathsCorridor()
     QCOMPARE(m_map->presses, 0);
     QVERIFY2(qAbs(widened->corridorWidth() - width) < 0.015, qPrintable(QString::number(widened->corridorWidth())));
     QCOMPARE(selected->corridorWidth(), 1.0);
+}
+
+void TestPathLineHandles::dragOfALineThatWentChangesNothing()
+{
+    // The scene's origin at the window's corner: a line off the map then still maps points as it did on it.
+    m_layer->setPosition({});
+    m_handles->setPosition({});
+    Path* path = makePath({{1, -1}, {2, -2}, {3, -2}});
+    const QPointF press = m_handles->mapFromScene(handlePoint(*lineOf(path), QPointF(5, 5)));
+    const QPointF to = press - QPointF(0, 150);
+    // Sent straight to the handles, so that no frame passes between the line going and the move.
+    QMouseEvent pressEvent(QEvent::MouseButtonPress, press, Qt::LeftButton, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(m_handles, &pressEvent);
+    QVERIFY(pressEvent.isAccepted());
+    // The pressed line's first node goes; the path stays with its other line.
+    path->removeNode(path->nodeList().first());
+    QMouseEvent moveEvent(QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(m_handles, &moveEvent);
+    QMouseEvent releaseEvent(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton, {});
+    QCoreApplication::sendEvent(m_handles, &releaseEvent);
+    QCOMPARE(path->corridorWidth(), 1.0);
 }
 
 void TestPathLineHandles::pressAwayFromTheHandlesReachesTheMap_data()
