@@ -102,7 +102,11 @@ bool EntryMarkerLayer::makeMarkerOf(QObject* entry)
 
 void EntryMarkerLayer::entryRemoved(EntryMarker* marker)
 {
-    m_markers.remove(marker->entryKey());
+    // Told once per marker: a marker retired twice would be deleted twice.
+    const auto found = m_markers.find(marker->entryKey());
+    if (found == m_markers.end() || found.value() != marker)
+        return;
+    m_markers.erase(found);
     retire(marker);
 }
 

@@ -1,5 +1,6 @@
 #include "RetiredItems.h"
 
+#include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTimer>
@@ -46,7 +47,10 @@ void RetiredItems::retire(QQuickItem* item)
         }
     }
     item->setParentItem(nullptr);
-    // Its owner may go before the batch does.
+    // Its owner may go before the batch does. Without an owner, an item a script was once handed would be the
+    // script engine's to delete.
     item->setParent(nullptr);
+    if (QQmlEngine::objectOwnership(item) == QQmlEngine::JavaScriptOwnership)
+        QQmlEngine::setObjectOwnership(item, QQmlEngine::CppOwnership);
     batch->add(item);
 }

@@ -265,8 +265,8 @@ void StationMarker::entryRemoved()
     setPoseManipulationEnabled(false);
     setClickable(false);
     setGoalPoseItem(nullptr);
-    // The line leaves the map now, not with the marker a turn later: items left behind in the layer's list would
-    // make each further removal of a large document search past them.
+    // The line leaves the map now, not with the marker after the next frame: items left behind in the layer's list
+    // would make each further removal of a large document search past them.
     if (m_dockingLine)
         m_dockingLine->setParentItem(nullptr);
     setLabel(QString());

@@ -73,8 +73,8 @@ void TestRetiredItems::itemsOfAWindowGoOnceItHasSynchronisedAFrameWithoutThem()
     QVERIFY(item);
     QSignalSpy synchronised(&window, &QQuickWindow::afterSynchronizing);
     window.update();
+    QVERIFY(synchronised.wait());
     QTRY_VERIFY(!item);
-    QVERIFY(!synchronised.isEmpty());
 }
 
 void TestRetiredItems::itemsOfAWindowThatDrawsNothingGoAllTheSame()
