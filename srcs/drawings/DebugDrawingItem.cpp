@@ -8,6 +8,7 @@ DebugDrawingItem::DebugDrawingItem(DebugObject* drawing, DebugDrawingsLayer* lay
     : QQuickItem(layer)
     , m_drawing(drawing)
     , m_layer(layer)
+    , m_serial(drawing->serial())
 {
     setFlag(ItemHasContents);
     setZ(drawing->z());

@@ -18,6 +18,8 @@ public:
 
     /// Takes the drawing's values and is then shown only where it reaches into the window.
     void refresh();
+    /// When the drawing was made among the others: items stack in this order.
+    quint64 serial() const { return m_serial; }
 
 protected:
     /// Takes the drawing's values: the place and look of the item.
@@ -33,4 +35,5 @@ private:
     // Null once the drawing is gone.
     DebugObject* m_drawing;
     DebugDrawingsLayer* const m_layer;
+    const quint64 m_serial;
 };

@@ -42,8 +42,11 @@ void DebugDrawingsLayer::setViewCuller(MapViewCuller* culler)
     if (m_viewCuller)
         disconnect(m_viewCuller, nullptr, this, nullptr);
     m_viewCuller = culler;
-    if (m_viewCuller)
+    if (m_viewCuller) {
         connect(m_viewCuller, &MapViewCuller::viewCulled, this, &DebugDrawingsLayer::takeDrawingsInWindow);
+        // Without a culler every drawing is in the window.
+        connect(m_viewCuller, &QObject::destroyed, this, &DebugDrawingsLayer::takeDrawingsInWindow);
+    }
     takeDrawingsInWindow();
     emit viewCullerChanged();
 }
@@ -71,7 +74,9 @@ bool DebugDrawingsLayer::makeItem(DebugObject* drawing)
         return makeItemInWindow<DebugCircleItem>(circle);
     // A text's item keeps the look and place of earlier documents that a later one leaves out: it is made at once.
     if (auto* text = qobject_cast<TextDebugObject*>(drawing)) {
-        (new DebugTextItem(text, this))->refresh();
+        auto* item = new DebugTextItem(text, this);
+        item->refresh();
+        stackInOrderMade(item);
         return true;
     }
     if (drawing->type() != DebugObject::ImageType)
@@ -83,13 +88,36 @@ bool DebugDrawingsLayer::makeItem(DebugObject* drawing)
 template<typename Item, typename Drawing>
 bool DebugDrawingsLayer::makeItemInWindow(Drawing* drawing)
 {
-    if (!reachesWindow(*drawing)) {
+    if (m_viewCuller && !m_viewCuller->reaches(Item::rectOf(*drawing), this)) {
         m_outside.insert(drawing);
         drawing->setWatcher(this);
         return false;
     }
-    (new Item(drawing, this))->refresh();
+    auto* item = new Item(drawing, this);
+    item->refresh();
+    stackInOrderMade(item);
     return true;
+}
+
+void DebugDrawingsLayer::stackInOrderMade(DebugDrawingItem* item)
+{
+    const QList<QQuickItem*> children = childItems();
+    // The drawings' items before the new last one stand in that order already; image views between them are
+    // skipped. The search finds the first item made after the new one.
+    int low = 0, high = children.size() - 1;
+    while (low < high) {
+        const int middle = (low + high) / 2;
+        int probe = middle;
+        const DebugDrawingItem* other = nullptr;
+        while (probe < high && !(other = qobject_cast<const DebugDrawingItem*>(children.at(probe))))
+            ++probe;
+        if (!other || other->serial() > item->serial())
+            high = middle;
+        else
+            low = probe + 1;
+    }
+    if (low < children.size() - 1)
+        item->stackBefore(children.at(low));
 }
 
 bool DebugDrawingsLayer::reachesWindow(const DebugObject& drawing)
@@ -105,19 +133,20 @@ bool DebugDrawingsLayer::reachesWindow(const DebugObject& drawing)
 
 void DebugDrawingsLayer::takeDrawingsInWindow()
 {
-    QVector<QObject*> inWindow;
     for (auto drawing = m_outside.begin(); drawing != m_outside.end();) {
         if (reachesWindow(**drawing)) {
-            (*drawing)->setWatcher(nullptr);
-            inWindow << *drawing;
+            takeIntoWindow(**drawing);
             drawing = m_outside.erase(drawing);
         } else {
             ++drawing;
         }
     }
-    if (inWindow.isEmpty())
-        return;
-    m_slicer.append(inWindow);
+}
+
+void DebugDrawingsLayer::takeIntoWindow(DebugObject& drawing)
+{
+    drawing.setWatcher(nullptr);
+    m_slicer.append({&drawing});
     polish();
 }
 
@@ -133,9 +162,7 @@ void DebugDrawingsLayer::drawingChanged(DebugObject& drawing)
     if (!reachesWindow(drawing))
         return;
     m_outside.remove(&drawing);
-    drawing.setWatcher(nullptr);
-    m_slicer.append({&drawing});
-    polish();
+    takeIntoWindow(drawing);
 }
 
 void DebugDrawingsLayer::drawingRemoved(DebugObject& drawing)

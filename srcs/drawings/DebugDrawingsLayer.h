@@ -14,6 +14,8 @@
 /// per frame; the item then follows its drawing and goes with it. A line or circle outside the window gets its item
 /// only once the view or the drawing brings it into the window: of a document of thousands, most never need one.
 /// New image drawings are announced for the views of their own.
+class DebugDrawingItem;
+
 class DebugDrawingsLayer : public QQuickItem, private DebugObjectWatcher
 {
     Q_OBJECT
@@ -50,8 +52,12 @@ private:
     bool makeItemInWindow(Drawing* drawing);
     /// Whether a line or circle without an item reaches into the window.
     bool reachesWindow(const DebugObject& drawing);
+    /// Drawings stack in the order they were made, also when one gets its item later than others.
+    void stackInOrderMade(DebugDrawingItem* item);
     /// Hands the drawings outside that now reach into the window to the slicer.
     void takeDrawingsInWindow();
+    /// Hands a drawing that has come into the window to the slicer.
+    void takeIntoWindow(DebugObject& drawing);
     void forgetDrawingsOutside();
     void drawingChanged(DebugObject& drawing) override;
     void drawingRemoved(DebugObject& drawing) override;

@@ -37,6 +37,7 @@ private slots:
     void imagesAreLeftToTheirViews();
     void drawingsOutsideTheWindowGetItemsOnceTheyReachIt();
     void drawingsOutsideTheWindowGoWithoutAnItem();
+    void itemsMadeLaterStackInTheOrderTheDrawingsWereMade();
     void largeDocumentComesInSlices();
     void drawingRemovedWhileWaitingGetsNoItem();
     void drawingSetOnItsOwnComesWithTheNextFrame();
@@ -262,6 +263,27 @@ void tst_DebugDrawingsLayer::drawingsOutsideTheWindowGetItemsOnceTheyReachIt()
     QCOMPARE(m_layer->outsideCount(), 0);
     QTRY_VERIFY(!near->isVisible());
     QCOMPARE(item(QStringLiteral("debugVisLine"), "debugLineData", QStringLiteral("near")), near);
+}
+
+void tst_DebugDrawingsLayer::itemsMadeLaterStackInTheOrderTheDrawingsWereMade()
+{
+    cullItemsOutsideTheWindow();
+    showWindow();
+    // Made in this order: the far line, then a circle and a text where the line will come.
+    m_drawings->loadData(-1, R"({"lines":[{"key":"line","x0":50,"y0":-1,"x1":51,"y1":-1}],)"
+                             R"("circles":[{"key":"circle","x":1,"y":-1,"radius":0.5}],)"
+                             R"("texts":[{"key":"text","text":"T","x":1,"y":-1}]})",
+                         {});
+    m_drawings->loadData(-1, R"({"lines":[{"key":"line","x0":0.5,"y0":-1,"x1":1.5,"y1":-1}],)"
+                             R"("circles":[{"key":"circle","x":1,"y":-1,"radius":0.5}],)"
+                             R"("texts":[{"key":"text","text":"T","x":1,"y":-1}]})",
+                         {});
+    QTRY_VERIFY(item(QStringLiteral("debugVisLine"), "debugLineData", QStringLiteral("line")));
+    // Drawn under the circle and the text, as if it had had its item from the start.
+    QCOMPARE(m_layer->childItems(),
+             (QList<QQuickItem*>{item(QStringLiteral("debugVisLine"), "debugLineData", QStringLiteral("line")),
+                                 item(QStringLiteral("debugVisCircle"), "debugCircleData", QStringLiteral("circle")),
+                                 item(QStringLiteral("debugVisText"), "debugTextData", QStringLiteral("text"))}));
 }
 
 void tst_DebugDrawingsLayer::drawingsOutsideTheWindowGoWithoutAnItem()

@@ -316,6 +316,7 @@ void tst_DebugObjects::drawingHandedToAScriptStaysTheRegistrys()
     QQmlEngine::setObjectOwnership(m_drawings.get(), QQmlEngine::CppOwnership);
     engine.globalObject().setProperty(QStringLiteral("drawings"), engine.newQObject(m_drawings.get()));
     QVERIFY(engine.evaluate(QStringLiteral("drawings.getObject(1, 'A').key")).isString());
+    QCOMPARE(QQmlEngine::objectOwnership(line), QQmlEngine::CppOwnership);
     engine.collectGarbage();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(line);
