@@ -2,8 +2,10 @@
 
 #include <QElapsedTimer>
 #include <QQuickItem>
+#include <QQuickWindow>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -38,6 +40,11 @@ FrameSlicer::FrameSlicer(QQuickItem& item, std::function<bool(QObject*)> make)
 {
 }
 
+FrameSlicer::~FrameSlicer()
+{
+    QObject::disconnect(m_nextFrame);
+}
+
 void FrameSlicer::replace(const QVector<QObject*>& objects)
 {
     clear();
@@ -52,6 +59,7 @@ void FrameSlicer::append(const QVector<QObject*>& objects)
         m_waiting << object;
     // The first slice comes now, a short one: the document itself took this turn.
     lastSliceEnd = sliceClock().nsecsElapsed();
+    QObject::disconnect(std::exchange(m_nextFrame, {}));
 }
 
 void FrameSlicer::clear()
@@ -62,6 +70,9 @@ void FrameSlicer::clear()
 
 int FrameSlicer::takeSlice()
 {
+    // One slice per frame: a polish asked for by the item itself waits like the slicer's own.
+    if (m_nextFrame)
+        return 0;
     const qint64 start = sliceClock().nsecsElapsed();
     const qint64 rest = start - lastSliceEnd;
     const qint64 end = start + std::max(shortestSliceNs, std::min(sliceToRestRatio * rest, frameBudgetNs - rest));
@@ -71,12 +82,33 @@ int FrameSlicer::takeSlice()
         if (object && m_make(object))
             ++made;
     }
-    if (m_next < m_waiting.size()) {
-        // The next slice comes before the next frame; asked for now, it would run in this frame's polish.
-        QMetaObject::invokeMethod(&m_item, [item = &m_item] { item->polish(); }, Qt::QueuedConnection);
-    } else {
+    if (m_next < m_waiting.size())
+        askForNextSlice();
+    else
         clear();
-    }
     lastSliceEnd = sliceClock().nsecsElapsed();
     return made;
+}
+
+// Once the window has synchronised the frame that takes this slice: asked for at once, the item's polish would run
+// in that same frame, which then takes two slices (after a document, its own and the first of the polish) and holds
+// the window up for both and for the synchronisation of twice as many new items.
+void FrameSlicer::askForNextSlice()
+{
+    QQuickWindow* window = m_item.window();
+    if (!window) {
+        QMetaObject::invokeMethod(&m_item, [item = &m_item] { item->polish(); }, Qt::QueuedConnection);
+        return;
+    }
+    if (!m_nextFrame) {
+        m_nextFrame = QObject::connect(
+            window, &QQuickWindow::afterSynchronizing, &m_item,
+            [this] {
+                QObject::disconnect(std::exchange(m_nextFrame, {}));
+                m_item.polish();
+            },
+            Qt::QueuedConnection);
+    }
+    // A slice that made nothing shown changed nothing for the window to draw.
+    window->update();
 }

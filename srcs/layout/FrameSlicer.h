@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMetaObject>
 #include <QPointer>
 #include <QVector>
 
@@ -8,8 +9,8 @@
 class QQuickItem;
 
 /// Hands waiting objects to a maker a slice per frame of an item's window: what does not fit into this slice
-/// waits for the item's polish before a later frame, so that a document of thousands of entries never blocks the
-/// window. An object deleted while it waits is skipped. All slicers share one budget: a slice is measured against
+/// waits for the item's polish before the frame after the one that takes this slice, so that a document of
+/// thousands of entries never blocks the window. An object deleted while it waits is skipped. All slicers share one budget: a slice is measured against
 /// what the window took for everything else since any slicer's last slice, so that two layers filling at once do
 /// not each count the other's slice as the window's work and grow their slices without end.
 class FrameSlicer
@@ -17,6 +18,7 @@ class FrameSlicer
 public:
     /// `make` takes one object and tells whether it made something for it.
     FrameSlicer(QQuickItem& item, std::function<bool(QObject*)> make);
+    ~FrameSlicer();
 
     /// The objects wait instead of those waiting so far.
     void replace(const QVector<QObject*>& objects);
@@ -24,12 +26,17 @@ public:
     void append(const QVector<QObject*>& objects);
     void clear();
     /// Takes the objects that fit into this slice and asks for the next one while some still wait; how many
-    /// made something. The item calls it from its polish, and once right after objects came.
+    /// made something. The item calls it from its polish, and once right after objects came; between a slice and
+    /// the synchronisation of the frame that takes it, no other slice is taken.
     int takeSlice();
 
 private:
+    /// Asks for the item's polish before the frame after the next one is synchronised.
+    void askForNextSlice();
+
     QQuickItem& m_item;
     const std::function<bool(QObject*)> m_make;
     QVector<QPointer<QObject>> m_waiting;
     int m_next = 0;
+    QMetaObject::Connection m_nextFrame;
 };

@@ -345,6 +345,9 @@ void tst_DebugDrawingsLayer::largeDocumentComesInSlices()
     QVERIFY(atOnce < count);
     QTRY_COMPARE_WITH_TIMEOUT(m_layer->childItems().size(), count, 30000);
     QVERIFY(item(QStringLiteral("debugVisText"), "debugTextData", QStringLiteral("t9999")));
+    // The first frame takes the first slice alone: the next one waits until that frame is synchronised.
+    QVERIFY(!itemsAtFrames.isEmpty());
+    QCOMPARE(itemsAtFrames.first(), atOnce);
     // Frames were drawn while items were still coming.
     QVERIFY(std::any_of(itemsAtFrames.cbegin(), itemsAtFrames.cend(),
                         [&](int shown) { return shown > atOnce && shown < count; }));
