@@ -10,12 +10,12 @@
 #include <QQuickItem>
 #include <QSet>
 
+class DebugDrawingItem;
+
 /// The map layer of the drawings: it makes the item of each new line, circle and text drawing as its child, a slice
 /// per frame; the item then follows its drawing and goes with it. A line or circle outside the window gets its item
 /// only once the view or the drawing brings it into the window: of a document of thousands, most never need one.
 /// New image drawings are announced for the views of their own.
-class DebugDrawingItem;
-
 class DebugDrawingsLayer : public QQuickItem, private DebugObjectWatcher
 {
     Q_OBJECT

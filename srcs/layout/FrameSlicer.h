@@ -10,9 +10,10 @@ class QQuickItem;
 
 /// Hands waiting objects to a maker a slice per frame of an item's window: what does not fit into this slice
 /// waits for the item's polish before the frame after the one that takes this slice, so that a document of
-/// thousands of entries never blocks the window. An object deleted while it waits is skipped. All slicers share one budget: a slice is measured against
-/// what the window took for everything else since any slicer's last slice, so that two layers filling at once do
-/// not each count the other's slice as the window's work and grow their slices without end.
+/// thousands of entries never blocks the window. An object deleted while it waits is skipped. All slicers share
+/// one budget: a slice is measured against what the window took for everything else since any slicer's last
+/// slice, so that two layers filling at once do not each count the other's slice as the window's work and grow
+/// their slices without end.
 class FrameSlicer
 {
 public:

@@ -11,7 +11,8 @@ class QQuickItem;
 class RetiredItems
 {
 public:
-    /// Takes the item off the map now and deletes it with the others retired before the window's next frame.
+    /// Takes the item off the map now and deletes it, with the others retired meanwhile, once the window has
+    /// synchronised its next frame.
     void retire(QQuickItem* item);
 
 private:
