@@ -214,6 +214,8 @@ private:
 /// the frame's polish (where the map makes its items) and before the frame is synchronised: a look walks every
 /// item of a layer, and looking after every event would take from the main thread that is measured. The first
 /// frame swapped after a synchronisation that followed a look finding everything shown is the frame that shows it.
+/// A frame whose synchronisation changed nothing to draw (the last items made lie outside the window) is not
+/// rendered and never swapped: the screen already shows all there is, from the end of that synchronisation.
 class ShownFrame
 {
 public:
@@ -228,21 +230,27 @@ public:
                     m_lookFound = true;
             },
             Qt::DirectConnection);
-        // Both on the render thread, which synchronises and swaps one frame after the other.
+        // All on the render thread, which synchronises, renders and swaps one frame after the other.
         QObject::connect(
             window, &QQuickWindow::afterSynchronizing, window,
             [this] {
-                if (m_lookFound)
+                if (m_lookFound && !m_synchronised) {
+                    m_synchronisedAt = Clock::now();
+                    m_renderedSince = false;
                     m_synchronised = true;
+                }
             },
             Qt::DirectConnection);
         QObject::connect(
-            window, &QQuickWindow::frameSwapped, window,
+            window, &QQuickWindow::afterRendering, window, [this] { m_renderedSince = true; },
+            Qt::DirectConnection);
+        QObject::connect(
+            window, &QQuickWindow::frameSwapped, window, [this] { showAt(Clock::now()); }, Qt::DirectConnection);
+        QObject::connect(
+            window, &QQuickWindow::beforeSynchronizing, window,
             [this] {
-                if (m_synchronised && !m_shown) {
-                    m_shownAt = Clock::now();
-                    m_shown = true;
-                }
+                if (m_synchronised && !m_renderedSince)
+                    showAt(m_synchronisedAt);
             },
             Qt::DirectConnection);
     }
@@ -260,9 +268,20 @@ public:
     Clock::time_point shownAt() const { return m_shownAt; }
 
 private:
+    void showAt(Clock::time_point time)
+    {
+        if (m_synchronised && !m_shown) {
+            m_shownAt = time;
+            m_shown = true;
+        }
+    }
+
     std::function<bool()> m_look;
     std::atomic<bool> m_lookFound{false};
     std::atomic<bool> m_synchronised{false};
+    // Render thread only.
+    Clock::time_point m_synchronisedAt;
+    bool m_renderedSince = false;
     std::atomic<bool> m_shown{false};
     Clock::time_point m_shownAt;
 };
