@@ -491,9 +491,10 @@ Item {
             w.visibleListView = Global.visibleListViewKorvella
             var list = findChild(w.contentItem, "robotListView")
             tryVerify(function() { return list.itemAtIndex(0) !== null })
-            // Entries are made when the list opens; their rows are laid out before the next frame.
-            waitForRendering(list)
             var lamp = findChild(list.itemAtIndex(0), "robotLamp")
+            // Entries are made when the list opens; their column and row place them in the next frame's polish.
+            var row = lamp.parent.parent
+            tryVerify(function() { return !isPolishScheduled(row) && !isPolishScheduled(row.parent) })
             verify(lamp.visible)
             compare(lamp.robotData, robotItem(1).robotData)
             compare([lamp.width, lamp.height, lamp.rotation], [25, 50, 90])
