@@ -28,6 +28,9 @@ constexpr qreal corridorStripHeight = 80;
 constexpr int discSize = 64;
 // A strip picture holds about this many pixels of repeated arrows; longer strips are drawn in several pieces.
 constexpr int stripPictureLength = 2000;
+// No hall needs more pieces than this; a longer strip (a node far off) stretches each piece over an equal share,
+// so that its nodes stay few whatever its length.
+constexpr int maxStripPieces = 256;
 // The arrows' share of the strip's height.
 constexpr qreal stripArrowHeight = 0.8;
 
@@ -217,17 +220,23 @@ void PathLineItem::draw(QSGNode& root) const
     const int pathType = path()->pathType();
     const QString resource = stripResource(pathType);
     const QRectF strip = stripRect();
-    if (resource.isEmpty() || strip.width() <= 0)
+    // A node beyond the map's pixels leaves no length to measure a strip by.
+    if (resource.isEmpty() || strip.width() <= 0 || !std::isfinite(strip.width()))
         return;
     const int stripHeight = int(strip.height());
     QSGTexture* texture = pictures.texture(QStringLiteral("pathLineStrip/%1/%2").arg(resource).arg(stripHeight),
                                            [resource, stripHeight] { return stripPicture(resource, stripHeight); });
     const bool mirrored = pathType != Path::PathType_TwoWay && m_n0->id() > m_n1->id();
-    const int pieceLength = texture->textureSize().width();
-    for (qreal done = 0; done < strip.width(); done += pieceLength) {
-        const qreal length = std::min<qreal>(pieceLength, strip.width() - done);
+    const qreal pictureLength = texture->textureSize().width();
+    const bool stretched = strip.width() > maxStripPieces * pictureLength;
+    const int pieces = stretched ? maxStripPieces : int(std::ceil(strip.width() / pictureLength));
+    const qreal pieceLength = stretched ? strip.width() / maxStripPieces : pictureLength;
+    for (int i = 0; i < pieces; ++i) {
+        const qreal done = i * pieceLength;
+        const qreal length = std::min(pieceLength, strip.width() - done);
         const qreal left = mirrored ? strip.right() - done - length : strip.left() + done;
-        image(texture, QRectF(left, strip.top(), length, strip.height()), QRectF(0, 0, length, strip.height()),
+        image(texture, QRectF(left, strip.top(), length, strip.height()),
+              QRectF(0, 0, stretched ? pictureLength : length, strip.height()),
               mirrored ? QSGImageNode::MirrorHorizontally : QSGImageNode::NoTransform);
     }
 }

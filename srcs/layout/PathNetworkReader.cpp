@@ -6,7 +6,17 @@
 #include <QString>
 #include <QXmlStreamReader>
 
+#include <cmath>
+
 namespace {
+
+/// A number of the document, 0 for text that is none. Infinity and not-a-number count as none too: they would put
+/// a node beyond any hall, or a corridor's width across all of it.
+double documentNumber(const QStringRef& text)
+{
+    const double value = text.toDouble();
+    return std::isfinite(value) ? value : 0;
+}
 
 /// What an open element is to the document: the elements are taken as a DOM reader would find them, every `path`
 /// and `area` element wherever it stands, a path's nodes in the `nodes` element that is its first child, a node's
@@ -167,7 +177,7 @@ private:
         default: qDebug() << "Invalid direction " << direction; break;
         }
         const double width = attributes.hasAttribute(QLatin1String("width"))
-            ? attributes.value(QLatin1String("width")).toDouble()
+            ? documentNumber(attributes.value(QLatin1String("width")))
             : Path::defaultCorridorWidth;
         record.corridorWidth = Path::acceptedCorridorWidth(width);
         frame.record = m_document.paths.size();
@@ -204,7 +214,7 @@ private:
     {
         --m_collecting;
         QPointF& node = m_document.paths[m_frames[frame.path].record].nodes[frame.node];
-        (frame.isX ? node.rx() : node.ry()) = frame.text.toDouble();
+        (frame.isX ? node.rx() : node.ry()) = documentNumber(QStringRef(&frame.text));
         frame.text.clear();
     }
 
@@ -248,7 +258,8 @@ private:
             return;
         const QXmlStreamAttributes attributes = m_reader.attributes();
         m_document.areas[area.record].points
-            << QPointF(attributes.value(QLatin1String("x")).toDouble(), attributes.value(QLatin1String("y")).toDouble());
+            << QPointF(documentNumber(attributes.value(QLatin1String("x"))),
+                       documentNumber(attributes.value(QLatin1String("y"))));
     }
 
     void endArea(const Frame& frame)

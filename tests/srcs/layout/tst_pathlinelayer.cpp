@@ -6,6 +6,7 @@
 
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSGNode>
 #include <QtTest>
 
 #include <memory>
@@ -28,6 +29,20 @@ QByteArray networkDocument(int paths, int nodes, qreal secondX, bool lastPath = 
     return (text + QStringLiteral("</paths><areas/></root>")).toUtf8();
 }
 
+// A line whose scene-graph nodes a test counts: drawn on the test's thread, which the software renderer shares.
+class DrawnLine : public PathLineItem
+{
+public:
+    using PathLineItem::PathLineItem;
+
+    int drawnNodes() const
+    {
+        QSGNode root;
+        draw(root);
+        return root.childCount();
+    }
+};
+
 } // namespace
 
 // The map layer of the path network's lines: an item per pair of consecutive nodes, along its nodes, as wide as
@@ -45,6 +60,8 @@ private slots:
     void lineFollowsAMovedNode();
     void lineIsAsWideAsTheCorridorWhileCorridorsShow_data();
     void lineIsAsWideAsTheCorridorWhileCorridorsShow();
+    void farNodesLineDrawsFewNodes_data();
+    void farNodesLineDrawsFewNodes();
     void lineEndingAtANodeIsMadeOnce();
     void removedStartTakesTheLineAndFreesTheEnd();
     void nodesRemovedInEitherOrderTakeTheLine_data();
@@ -178,6 +195,32 @@ void TestPathLineLayer::lineIsAsWideAsTheCorridorWhileCorridorsShow()
     QCOMPARE(line->y(), -height / 2);
     QCOMPARE(line->stripRect().height(), stripHeight);
     QCOMPARE(line->stripRect().center().y(), height / 2);
+}
+
+void TestPathLineLayer::farNodesLineDrawsFewNodes_data()
+{
+    QTest::addColumn<qreal>("farX");
+    QTest::addColumn<int>("nodes");
+    // The bar's three and the strip's pieces, each about 20 m of it.
+    QTest::newRow("across a hall") << 50.0 << 3 + 3;
+    QTest::newRow("ten thousand kilometres") << 1e7 << 3 + 256;
+    QTest::newRow("where a step along it adds nothing") << 1e300 << 3 + 256;
+    QTest::newRow("beyond the map's pixels") << 1e307 << 3;
+}
+
+void TestPathLineLayer::farNodesLineDrawsFewNodes()
+{
+    QFETCH(qreal, farX);
+    QFETCH(int, nodes);
+    m_window->resize(200, 200);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    QSignalSpy drawn(m_window.get(), &QQuickWindow::frameSwapped);
+    const QList<PathNode*>& ends = makePath({{0, 0}, {farX, 0}})->nodeList();
+    auto* line = new DrawnLine(ends.at(0), ends.at(1), *m_layer);
+    QCOMPARE(line->drawnNodes(), nodes);
+    // The window's own frame of it comes too.
+    QVERIFY(drawn.wait());
 }
 
 void TestPathLineLayer::lineEndingAtANodeIsMadeOnce()

@@ -63,6 +63,7 @@ void TestPathNetworkReader::path_data()
     QTest::newRow("invalid direction") << R"(<path id="1" direction="7"/>)" << QStringLiteral("1 0 1: ");
     QTest::newRow("narrow width") << R"(<path id="1" width="0.8"/>)" << QStringLiteral("1 0 1: ");
     QTest::newRow("width not a number") << R"(<path id="1" width="wide"/>)" << QStringLiteral("1 0 1: ");
+    QTest::newRow("infinite width") << R"(<path id="1" width="inf"/>)" << QStringLiteral("1 0 1: ");
     QTest::newRow("comment first") << R"(<path id="1"><!-- c --><nodes><node><x>1</x><y>1</y></node></nodes></path>)"
                                    << QStringLiteral("1 0 1: ");
     QTest::newRow("text first") << R"(<path id="1">t<nodes><node><x>1</x><y>1</y></node></nodes></path>)"
@@ -71,6 +72,9 @@ void TestPathNetworkReader::path_data()
                                            << QStringLiteral("1 0 1: ");
     QTest::newRow("bad coordinates") << R"(<path id="1"><nodes><node><x>a</x></node><other/></nodes></path>)"
                                      << QStringLiteral("1 0 1: 1:(0,0)");
+    QTest::newRow("infinite and not-a-number coordinates")
+        << R"(<path id="1"><nodes><node><x>inf</x><y>-inf</y></node><node><x>nan</x><y>1e400</y></node>
+        <node><x>2</x><y>+INF</y></node></nodes></path>)" << QStringLiteral("1 0 1: 1:(0,0) 2:(0,0) 3:(2,0)");
     QTest::newRow("first x only, its whole text") << R"(<path id="1"><nodes><node><x>1<b>2</b></x><x>5</x>
         <y> 3 </y></node></nodes></path>)" << QStringLiteral("1 0 1: 1:(12,3)");
     QTest::newRow("not a path") << R"(<area id="1"/>)" << QStringLiteral("none");
@@ -96,12 +100,14 @@ void TestPathNetworkReader::areas()
         <area><point x="0" y="0"/><point x="2" y="0"/><point x="2" y="2"/></area>
         <area><point x="1" y="1"/><point/></area>
         <other><area id="7"><pose id="1"/><point x="a" y="1e1"/><point x="5" y="5"/><point x="6"/>
-        <nested><point x="9" y="9"/></nested></area></other></areas></root>)");
+        <nested><point x="9" y="9"/></nested></area></other>
+        <area><point x="inf" y="0"/><point x="1" y="nan"/><point x="2" y="-inf"/></area></areas></root>)");
     QVERIFY(document);
     QStringList areas;
     for (const NavAreaRecord& area : document->areas)
         areas << describe(area);
-    QCOMPARE(areas, (QStringList{QStringLiteral("(0,0) (2,0) (2,2)"), QStringLiteral("(0,10) (5,5) (6,0)")}));
+    QCOMPARE(areas, (QStringList{QStringLiteral("(0,0) (2,0) (2,2)"), QStringLiteral("(0,10) (5,5) (6,0)"),
+                                 QStringLiteral("(0,0) (1,0) (2,0)")}));
 }
 
 void TestPathNetworkReader::refused_data()
