@@ -59,8 +59,20 @@ void EntryMarkerLayer::cull(EntryMarker* marker)
 
 void EntryMarkerLayer::takeEntries()
 {
+    m_slicer.replace(withoutMarkers(entries()));
+    makeSlice();
+}
+
+void EntryMarkerLayer::takeChangedEntries(const QVector<QObject*>& changed)
+{
+    m_slicer.append(withoutMarkers(changed));
+    makeSlice();
+}
+
+QVector<QObject*> EntryMarkerLayer::withoutMarkers(const QVector<QObject*>& entries)
+{
     QVector<QObject*> waiting;
-    for (QObject* entry : entries()) {
+    for (QObject* entry : entries) {
         if (!m_markers.contains(entry))
             waiting << entry;
     }
@@ -68,8 +80,7 @@ void EntryMarkerLayer::takeEntries()
     const int needed = m_markers.size() + waiting.size();
     if (needed > m_markers.capacity())
         m_markers.reserve(needed);
-    m_slicer.replace(waiting);
-    makeSlice();
+    return waiting;
 }
 
 void EntryMarkerLayer::removeAllMarkers()

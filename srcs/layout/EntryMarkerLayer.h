@@ -60,6 +60,9 @@ protected:
 
     /// Queues markers for the entries that have none; called whenever the container's entries change.
     void takeEntries();
+    /// Queues markers for those of these entries that have none, after the ones waiting; called when only some of
+    /// the container's entries changed.
+    void takeChangedEntries(const QVector<QObject*>& changed);
     /// Takes every marker away, as if its entry were removed, and stops making the waiting ones.
     void removeAllMarkers();
     void updatePolish() override;
@@ -69,6 +72,8 @@ protected:
     friend class EntryMarker;
 
 private:
+    /// The entries that have no marker yet, with room made for their markers.
+    QVector<QObject*> withoutMarkers(const QVector<QObject*>& entries);
     /// Gives the entry a marker unless it has one.
     bool makeMarkerOf(QObject* entry);
     void makeSlice();

@@ -23,7 +23,8 @@ void PathNodeLayer::setNetwork(PathNetwork* network)
     m_network = network;
     if (m_network) {
         connect(m_network, &PathNetwork::networkChanged, this, &PathNodeLayer::takeNodes);
-        connect(m_network, &PathNetwork::pathChanged, this, &PathNodeLayer::takeNodes);
+        connect(m_network, &PathNetwork::pathChanged, this,
+                [this](const QVariant& path) { takeNodesOf(path.value<Path*>()); });
     }
     takeNodes();
     emit networkChanged();
@@ -129,6 +130,17 @@ void PathNodeLayer::takeNodes()
 {
     if (m_active)
         takeEntries();
+}
+
+void PathNodeLayer::takeNodesOf(const Path* path)
+{
+    if (!m_active || !path)
+        return;
+    QVector<QObject*> nodes;
+    nodes.reserve(path->count());
+    for (PathNode* node : path->nodeList())
+        nodes << node;
+    takeChangedEntries(nodes);
 }
 
 void PathNodeLayer::showLive(PathNodeMarker* marker)

@@ -6,6 +6,7 @@
 #include <QSet>
 #include <QVariantList>
 
+class Path;
 class PathNetwork;
 class PathNode;
 class PathNodeMarker;
@@ -61,6 +62,8 @@ protected:
 
 private:
     void takeNodes();
+    /// Only the nodes of a changed path: a resend changing thousands of paths costs no walk over the network each.
+    void takeNodesOf(const Path* path);
     void showLive(PathNodeMarker* marker);
     void showLiveAll();
 

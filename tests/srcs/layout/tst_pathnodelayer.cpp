@@ -40,6 +40,8 @@ private slots:
     void markersExistOnlyWhileActive();
     void rebroadcastMovingANodeKeepsItsMarker();
     void markerGoesWithItsNode();
+    void pathGainingANodeGetsItsMarker_data();
+    void pathGainingANodeGetsItsMarker();
     void selectionGivesTheLookAndOrder_data();
     void selectionGivesTheLookAndOrder();
     void liveNodesAreDrawnInTheLiveLayer();
@@ -143,6 +145,39 @@ void TestPathNodeLayer::markerGoesWithItsNode()
     QVERIFY(!m_layer->markerOfNode(removed));
     QCOMPARE(dragEnded.count(), 1);
     QTRY_VERIFY(!marker);
+}
+
+void TestPathNodeLayer::pathGainingANodeGetsItsMarker_data()
+{
+    QTest::addColumn<bool>("rebroadcast");
+    QTest::newRow("edited") << false;
+    QTest::newRow("rebroadcast") << true;
+}
+
+void TestPathNodeLayer::pathGainingANodeGetsItsMarker()
+{
+    QFETCH(bool, rebroadcast);
+    m_layer->setActive(true);
+    QTRY_COMPARE(markersIn(m_layer).size(), 5);
+    const QList<PathNodeMarker*> before = markersIn(m_layer);
+
+    if (rebroadcast) {
+        // Only the path's node count changes: no path comes or goes.
+        QByteArray document = networkDocument(QStringLiteral("2"));
+        document.replace("<y>3</y></node>", R"(<y>3</y></node><node id="3"><x>5</x><y>3</y></node>)");
+        m_network->setNetwork(document);
+    } else {
+        m_network->paths().value(9)->addNode(5, 3);
+    }
+    QTRY_COMPARE(m_network->paths().value(9)->count(), 3);
+    QTRY_COMPARE(markersIn(m_layer).size(), 6);
+    PathNodeMarker* added = m_layer->markerOfNode(node(9, 2));
+    QVERIFY(added);
+    QCOMPARE(added->position(), QPointF(500 - 30, -300 - 30));
+    for (PathNodeMarker* marker : before) {
+        QCOMPARE(m_layer->markerOfNode(marker->pathNode()), marker);
+        QCOMPARE(marker->parentItem(), m_layer);
+    }
 }
 
 void TestPathNodeLayer::selectionGivesTheLookAndOrder_data()
