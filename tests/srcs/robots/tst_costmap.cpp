@@ -1,11 +1,13 @@
 // A robot's cost-map stream from the robot peer: image parts decoded off the main thread, merged once every
-// part of the event is in, published once; parts outside the payload and oversized images refused.
+// part of the event is in, published once; parts outside the payload and oversized images refused, and a message
+// bounded in its number of parts and in the pixels it decodes.
 
 #include "apptest_images.h"
 #include "apptest_support.h"
 
 #include "DecodingGate.h"
 #include "KorvellaSmartNavigationPlanner.h"
+#include "PeerImageReader.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
