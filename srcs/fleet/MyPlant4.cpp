@@ -287,7 +287,10 @@ void MyPlant4::mapDirWithDataEvent(const char* json, unsigned int jsonSize, cons
         return;
     QStringList names;
     int defaultIndex = -1;
+    // One copy of the data part, made for the first preview, which every preview slices.
+    QByteArray previewData;
     QList<ImageDecompressor::Part> previews;
+    int previewsLeftOut = 0;
     const QJsonArray entries = PeerJson::capped(document.value(QLatin1String("DATA")).toArray(), "map directory");
     for (int k = 0; k < entries.size(); ++k) {
         const QJsonObject entry = entries.at(k).toObject();
@@ -302,9 +305,23 @@ void MyPlant4::mapDirWithDataEvent(const char* json, unsigned int jsonSize, cons
         const qint64 size = PeerJson::offsetOrSize(entry.value(QLatin1String("previewSize")));
         if (size <= 0 || offset < 0 || offset + size > static_cast<qint64>(dataSize))
             continue;
-        previews.append(ImageDecompressor::Part{QByteArray(data + offset, static_cast<int>(size)),
-                                                {{QStringLiteral("name"), name}}});
+        if (previews.size() == maxPreviews) {
+            ++previewsLeftOut;
+            continue;
+        }
+        if (previewData.isNull())
+            previewData = bytes(data, dataSize);
+        ImageDecompressor::Part preview;
+        preview.data = previewData;
+        preview.offset = static_cast<int>(offset);
+        preview.size = static_cast<int>(size);
+        preview.parameters = {{QStringLiteral("name"), name}};
+        preview.bound = QSize(previewSide, previewSide);
+        previews.append(preview);
     }
+    if (previewsLeftOut > 0)
+        qCDebug(debugLines) << "map directory: only the first" << maxPreviews << "previews are taken,"
+                            << previewsLeftOut << "left out";
     // Compared with the newest directory taken, which may still be decoding its previews.
     if (names == m_newestMapList && defaultIndex == m_newestDefaultMapIndex)
         return;

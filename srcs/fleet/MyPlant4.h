@@ -27,6 +27,12 @@ public:
 
     /// A robot table applies at most this many entries.
     static const int maxRobots = 1000;
+    /// A map directory brings at most this many previews, far more than the maps a site keeps; the maps after
+    /// them are listed without one.
+    static const int maxPreviews = 256;
+    /// Previews are shown 95 pixels wide and decoded to fit a square of this side: twice that, sharp on a
+    /// double-density screen.
+    static const int previewSide = 2 * 95;
 
     /// Binds to the process's first connection, which must be the fleet connection.
     MyPlant4();

@@ -62,6 +62,8 @@ void ImageDecompressor::start(Event event)
         const Part& part = m_current.parts.at(index);
         auto* task = new ImageDecompressorTask(part.data, part.parameters, QMap<unsigned int, unsigned int>());
         task->setFormat(part.format);
+        task->setSlice(part.offset, part.size);
+        task->setBound(part.bound);
         connect(task, &ImageDecompressorTask::imageReady, this,
                 [this, index](const QImage& image) { partDecoded(index, image); });
         pool()->start(task);

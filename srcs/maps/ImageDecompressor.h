@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QList>
 #include <QObject>
+#include <QSize>
 #include <QVariantMap>
 #include <QVector>
 
@@ -18,13 +19,17 @@ class ImageDecompressor : public QObject
 {
     Q_OBJECT
 public:
-    /// The compressed bytes of one image, what travels with its result, and the format it is wanted in
-    /// (Format_Invalid: as decoded).
+    /// Where the compressed bytes of one image lie, what travels with its result, the format it is wanted in
+    /// (Format_Invalid: as decoded) and the box it is decoded to fit in (invalid: as sent).
     struct Part
     {
+        /// The image is the slice [offset, offset + size): the parts of an event share one copy of the bytes.
         QByteArray data;
+        int offset = 0;
+        int size = 0;
         QVariantMap parameters;
         QImage::Format format = QImage::Format_Invalid;
+        QSize bound;
     };
 
     explicit ImageDecompressor(QObject* parent = nullptr);

@@ -25,6 +25,17 @@ void ImageDecompressorTask::setFormat(QImage::Format format)
     m_format = format;
 }
 
+void ImageDecompressorTask::setSlice(int offset, int size)
+{
+    m_offset = offset;
+    m_size = size;
+}
+
+void ImageDecompressorTask::setBound(const QSize& bound)
+{
+    m_bound = bound;
+}
+
 int ImageDecompressorTask::pending()
 {
     return s_pending;
@@ -33,7 +44,10 @@ int ImageDecompressorTask::pending()
 void ImageDecompressorTask::run()
 {
     DecodingGate::instance().pass();
-    QImage image = PeerImageReader::read(m_data, QByteArray(), PeerImageReader::maxImageSide);
+    // The data outlives this view: the task holds it.
+    const QByteArray bytes =
+        m_size < 0 ? m_data : QByteArray::fromRawData(m_data.constData() + m_offset, m_size);
+    QImage image = PeerImageReader::read(bytes, QByteArray(), PeerImageReader::maxImageSide, m_bound);
     if (!image.isNull() && !m_colorTable.isEmpty()) {
         image.convertTo(QImage::Format_ARGB32);
         for (int y = 0; y < image.height(); ++y) {

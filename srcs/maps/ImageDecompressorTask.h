@@ -5,6 +5,7 @@
 #include <QMap>
 #include <QObject>
 #include <QRunnable>
+#include <QSize>
 #include <QVariantMap>
 
 #include <atomic>
@@ -21,6 +22,10 @@ public:
 
     /// Converts the decoded image to `format` in the pool thread too; the default keeps the decoded format.
     void setFormat(QImage::Format format);
+    /// Decodes only `size` bytes from `offset` of the data, which stays shared instead of copied per image.
+    void setSlice(int offset, int size);
+    /// Decodes an image larger than `bound` at the largest size within it that keeps its aspect ratio.
+    void setBound(const QSize& bound);
 
     void run() override;
 
@@ -35,5 +40,8 @@ private:
     const QVariantMap m_parameters;
     const QMap<unsigned int, unsigned int> m_colorTable;
     QImage::Format m_format = QImage::Format_Invalid;
+    int m_offset = 0;
+    int m_size = -1;
+    QSize m_bound;
     static std::atomic<int> s_pending;
 };

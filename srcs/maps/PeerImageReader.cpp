@@ -3,33 +3,35 @@
 #include <QBuffer>
 #include <QImageReader>
 
-namespace {
-
-bool sizeWithin(QImageReader& reader, int maxSide)
-{
-    const QSize size = reader.size();
-    return size.isValid() && size.width() <= maxSide && size.height() <= maxSide;
-}
-
-} // namespace
-
-QImage PeerImageReader::read(const QByteArray& bytes, const QByteArray& format, int maxSide)
+QImage PeerImageReader::read(const QByteArray& bytes, const QByteArray& format, int maxSide, const QSize& bound)
 {
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer, format);
     reader.setAutoDetectImageFormat(format.isEmpty());
-    if (!sizeWithin(reader, maxSide))
+    const QSize size = reader.size();
+    if (!within(size, maxSide))
         return QImage();
+    if (bound.isValid() && (size.width() > bound.width() || size.height() > bound.height()))
+        reader.setScaledSize(size.scaled(bound, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
     return reader.read();
 }
 
-bool PeerImageReader::fits(const QByteArray& bytes, int maxSide)
+QSize PeerImageReader::declaredSize(const QByteArray& bytes)
 {
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    return sizeWithin(reader, maxSide);
+    return QImageReader(&buffer).size();
+}
+
+bool PeerImageReader::within(const QSize& size, int maxSide)
+{
+    return size.isValid() && size.width() <= maxSide && size.height() <= maxSide;
+}
+
+bool PeerImageReader::fits(const QByteArray& bytes, int maxSide)
+{
+    return within(declaredSize(bytes), maxSide);
 }

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QSize>
 
 /// Decodes images that a peer sent, reading the declared size first so that a few bytes can never make the
 /// program allocate a giant picture.
@@ -14,8 +15,14 @@ public:
     static const int maxImageSide = 4096;
 
     /// Null when the bytes do not decode, are not of `format`, or the declared size is unknown or above maxSide
-    /// on either edge. An empty format detects it from the content.
-    static QImage read(const QByteArray& bytes, const QByteArray& format, int maxSide);
+    /// on either edge. An empty format detects it from the content. An image larger than a valid `bound` is
+    /// decoded at the largest size within it that keeps its aspect ratio.
+    static QImage read(const QByteArray& bytes, const QByteArray& format, int maxSide, const QSize& bound = QSize());
+    /// The size that the bytes announce for an image of a format detected from the content; invalid when none is
+    /// readable.
+    static QSize declaredSize(const QByteArray& bytes);
+    /// Whether a declared size is valid and no larger than maxSide on each side.
+    static bool within(const QSize& size, int maxSide);
     /// Whether the bytes announce an image of a format detected from the content, no larger than maxSide on each
     /// side (false when no size is readable).
     static bool fits(const QByteArray& bytes, int maxSide);

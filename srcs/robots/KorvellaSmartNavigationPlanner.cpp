@@ -11,6 +11,48 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+namespace {
+
+/// The parts of a cost-map message that lie in its payload, within the message's pixel budget.
+QList<ImageDecompressor::Part> partsToDecode(const QJsonArray& entries, const QByteArray& payload)
+{
+    QList<ImageDecompressor::Part> parts;
+    qint64 pixels = 0;
+    for (const QJsonValue& value : entries) {
+        const QJsonObject part = value.toObject();
+        // Offsets and sizes from the peer are checked in 64 bits before any slice.
+        const qint64 offset = PeerJson::offsetOrSize(part.value(QStringLiteral("dataOffset")));
+        const qint64 size = PeerJson::offsetOrSize(part.value(QStringLiteral("dataSize")));
+        if (offset < 0 || size < 0 || offset + size > payload.size())
+            continue;
+        ImageDecompressor::Part slice;
+        slice.data = payload;
+        slice.offset = int(offset);
+        slice.size = int(size);
+        slice.parameters = part.toVariantMap();
+        // The cost image is merged as ARGB; converted beside its decoding, not in the main thread.
+        if (part.value(QStringLiteral("type")).toString() == QLatin1String("costMap"))
+            slice.format = QImage::Format_ARGB32;
+        const QSize declared =
+            PeerImageReader::declaredSize(QByteArray::fromRawData(payload.constData() + offset, int(size)));
+        const qint64 area = qint64(declared.width()) * declared.height();
+        if (!PeerImageReader::within(declared, PeerImageReader::maxImageSide)) {
+            // An image too large to hold is treated as one that does not decode.
+            slice.size = 0;
+        } else if (pixels + area > KorvellaSmartNavigationPlanner::maxPixels) {
+            qDebug().noquote().nospace() << "cost-map part skipped: the message's images exceed "
+                                         << KorvellaSmartNavigationPlanner::maxPixels << " pixels";
+            continue;
+        } else {
+            pixels += area;
+        }
+        parts.append(slice);
+    }
+    return parts;
+}
+
+} // namespace
+
 KorvellaSmartNavigationPlanner::KorvellaSmartNavigationPlanner(const tiv::korvella::api2::ComId& id,
                                                                RobotCom* robotCom)
     : QObject(nullptr)
@@ -62,25 +104,11 @@ void KorvellaSmartNavigationPlanner::smartNavigationCostMapEvent(const char* jso
     for (const char* key : {"resolution", "offsetx", "offsety"})
         geometry.insert(QLatin1String(key), header.value(QLatin1String(key)).toDouble());
 
-    QList<ImageDecompressor::Part> parts;
-    const qint64 payloadSize = dataSize;
-    const QJsonArray entries = PeerJson::capped(header.value(QStringLiteral("INFO")).toArray(), "cost-map parts");
-    for (const QJsonValue& value : entries) {
-        const QJsonObject part = value.toObject();
-        // Offsets and sizes from the peer are checked in 64 bits before any slice.
-        const qint64 offset = PeerJson::offsetOrSize(part.value(QStringLiteral("dataOffset")));
-        const qint64 size = PeerJson::offsetOrSize(part.value(QStringLiteral("dataSize")));
-        if (offset < 0 || size < 0 || offset + size > payloadSize)
-            continue;
-        QByteArray bytes(data + offset, int(size));
-        // An image too large to hold is treated as one that does not decode.
-        if (!PeerImageReader::fits(bytes, PeerImageReader::maxImageSide))
-            bytes.clear();
-        // The cost image is merged as ARGB; converted beside its decoding, not in the main thread.
-        const bool costImage = part.value(QStringLiteral("type")).toString() == QLatin1String("costMap");
-        parts.append(ImageDecompressor::Part{bytes, part.toVariantMap(),
-                                             costImage ? QImage::Format_ARGB32 : QImage::Format_Invalid});
-    }
+    // One copy of the payload, which every part slices.
+    const QByteArray payload(data, int(dataSize));
+    const QList<ImageDecompressor::Part> parts =
+        partsToDecode(PeerJson::capped(header.value(QStringLiteral("INFO")).toArray(), "cost-map parts", maxParts),
+                      payload);
     // The header's geometry travels with its event, so that a published image never takes a later one's.
     m_relay->decode(parts, geometry);
 }

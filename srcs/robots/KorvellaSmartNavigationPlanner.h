@@ -1,5 +1,6 @@
 #pragma once
 
+#include "PeerImageReader.h"
 #include "tiv_korvella_api2_SmartNavigationPlanner.h"
 
 #include <QImage>
@@ -16,6 +17,12 @@ class KorvellaSmartNavigationPlanner : public QObject, public tiv::korvella::api
 {
     Q_OBJECT
 public:
+    /// A cost-map message takes at most this many parts: a robot sends a cost image and its mask, and a few
+    /// more leave room for kinds it may add.
+    static const int maxParts = 16;
+    /// ...and decodes at most this many pixels in all: a cost image and its mask, both of the largest size.
+    static constexpr qint64 maxPixels = 2 * qint64(PeerImageReader::maxImageSide) * PeerImageReader::maxImageSide;
+
     KorvellaSmartNavigationPlanner(const tiv::korvella::api2::ComId& id, RobotCom* robotCom);
 
     void smartNavigationPlannerEvent(const char* jsonData, unsigned int jsonDataSize, const char* data,

@@ -32,6 +32,9 @@ private slots:
     void sameMapDirectoryAgainChangesNothing();
     void laterDefaultWinsAndEmptyDirectoryEmpties();
     void hugeDirectoryIsCapped();
+    void previewIsDecodedAtTheSizeItIsShown_data();
+    void previewIsDecodedAtTheSizeItIsShown();
+    void previewsBeyondTheBoundAreLeftOut();
     void mapDirectoryRequests_data();
     void mapDirectoryRequests();
 
@@ -204,6 +207,62 @@ void TestFleetCommands::hugeDirectoryIsCapped()
     const QStringList names = plant().mapList().toStringList();
     QCOMPARE(names.size(), PeerJson::maxEntries);
     QCOMPARE(names.last(), QStringLiteral("m%1").arg(PeerJson::maxEntries - 1));
+}
+
+void TestFleetCommands::previewIsDecodedAtTheSizeItIsShown_data()
+{
+    QTest::addColumn<QSize>("sent");
+    QTest::addColumn<QSize>("kept");
+    QTest::newRow("largest, square") << QSize(4096, 4096) << QSize(190, 190);
+    QTest::newRow("wide") << QSize(1000, 500) << QSize(190, 95);
+    QTest::newRow("tall") << QSize(300, 3000) << QSize(19, 190);
+    QTest::newRow("just fits") << QSize(190, 190) << QSize(190, 190);
+    QTest::newRow("small, not enlarged") << QSize(50, 40) << QSize(50, 40);
+}
+
+void TestFleetCommands::previewIsDecodedAtTheSizeItIsShown()
+{
+    QFETCH(QSize, sent);
+    QFETCH(QSize, kept);
+    const QByteArray preview = apptest::png(apptest::filled(sent, QColor(30, 120, 200), QImage::Format_RGB32));
+    const QString name = QStringLiteral("Hall %1x%2").arg(sent.width()).arg(sent.height());
+    const QByteArray json = QStringLiteral("{\"DATA\": [{\"name\": \"%1\", \"previewOffset\": 0, \"previewSize\": %2}]}")
+                                .arg(name)
+                                .arg(preview.size())
+                                .toLatin1();
+    QSignalSpy changed(&plant(), &MyPlant4::mapListChanged);
+    QVERIFY(publishDirectory(json, preview));
+    QTRY_COMPARE(changed.count(), 1);
+    const QImage stored = plant().mapPreviews().value(name);
+    QCOMPARE(stored.size(), kept);
+    QCOMPARE(QColor(stored.pixel(kept.width() / 2, kept.height() / 2)), QColor(30, 120, 200));
+}
+
+void TestFleetCommands::previewsBeyondTheBoundAreLeftOut()
+{
+    // Every entry points at the same bytes, as a peer may.
+    const QByteArray preview = apptest::png(apptest::filled(QSize(3, 2), Qt::green, QImage::Format_RGB32));
+    const int entries = MyPlant4::maxPreviews + 40;
+    QByteArray json = "{\"DATA\": [";
+    QStringList names;
+    for (int i = 0; i < entries; ++i) {
+        names << QStringLiteral("bay%1").arg(i);
+        json += QStringLiteral("%1{\"name\": \"%2\", \"previewOffset\": 0, \"previewSize\": %3}")
+                    .arg(i ? "," : "")
+                    .arg(names.last())
+                    .arg(preview.size())
+                    .toLatin1();
+    }
+    json += "]}";
+    QSignalSpy changed(&plant(), &MyPlant4::mapListChanged);
+    QVERIFY(publishDirectory(json, preview));
+    QTRY_COMPARE(changed.count(), 1);
+    QCOMPARE(plant().mapList().toStringList(), names);
+    const QMap<QString, QImage> stored = plant().mapPreviews();
+    QStringList withPreview = names.mid(0, MyPlant4::maxPreviews);
+    withPreview.sort();
+    QCOMPARE(stored.keys(), withPreview);
+    QCOMPARE(stored.value(names.first()).size(), QSize(3, 2));
 }
 
 void TestFleetCommands::mapDirectoryRequests_data()

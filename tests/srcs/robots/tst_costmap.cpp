@@ -1,10 +1,13 @@
 // A robot's cost-map stream from the robot peer: image parts decoded off the main thread, merged once every
-// part of the event is in, published once; parts outside the payload and oversized images refused.
+// part of the event is in, published once; parts outside the payload and oversized images refused, and a message
+// bounded in its number of parts and in the pixels it decodes.
 
 #include "apptest_images.h"
 #include "apptest_support.h"
 
 #include "DecodingGate.h"
+#include "KorvellaSmartNavigationPlanner.h"
+#include "PeerImageReader.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -64,6 +67,8 @@ private slots:
     void partsOutsideThePayloadAreSkipped_data();
     void partsOutsideThePayloadAreSkipped();
     void oversizedPartDoesNotDecode();
+    void partsBeyondTheBoundAreSkipped();
+    void partsBeyondThePixelBudgetAreSkipped();
     void emptyPayloadChangesNothing();
     void olderEventNeverOvertakesANewerOne();
     void maskAfterTheEndOfMapPartIsMerged();
@@ -155,6 +160,42 @@ void tst_CostMap::oversizedPartDoesNotDecode()
     QVERIFY(m_peer->publishJsonWithData(36, message.header(), message.payload));
     QTRY_COMPARE(costMapChanged.count(), 1);
     QVERIFY(m_app->robots.costMap(5).isNull());
+}
+
+void tst_CostMap::partsBeyondTheBoundAreSkipped()
+{
+    QSignalSpy costMapChanged(m_robot, &Robot::costMapChanged);
+    CostMapMessage message;
+    message.add("costMap", apptest::png(costImage(8, 8)), true);
+    // A thousand entries that all point at the whole payload, then a mask that would clear a pixel.
+    for (int i = 0; i < 1000; ++i)
+        message.info.append(QJsonObject{{"type", "other"}, {"dataOffset", 0}, {"dataSize", message.payload.size()}});
+    message.add("alphaMask", apptest::png(mask(8, 8, {QPoint(0, 0)})));
+    QVERIFY(message.info.size() > KorvellaSmartNavigationPlanner::maxParts);
+    QVERIFY(m_peer->publishJsonWithData(36, message.header(), message.payload));
+
+    QTRY_COMPARE(costMapChanged.count(), 1);
+    const QImage image = m_app->robots.costMap(5);
+    QCOMPARE(image.size(), QSize(8, 8));
+    QCOMPARE(image.pixel(0, 0), qRgba(200, 0, 0, 255));
+}
+
+void tst_CostMap::partsBeyondThePixelBudgetAreSkipped()
+{
+    const int side = PeerImageReader::maxImageSide;
+    QSignalSpy costMapChanged(m_robot, &Robot::costMapChanged);
+    CostMapMessage message;
+    // A cost image and one mask of the largest size fill the budget; a second mask is beyond it.
+    message.add("costMap", apptest::png(costImage(side, side)), true);
+    message.add("alphaMask", apptest::png(mask(side, side, {QPoint(1, 0)})));
+    message.add("alphaMask", apptest::png(mask(side, side, {QPoint(0, 0)})));
+    QVERIFY(m_peer->publishJsonWithData(36, message.header(), message.payload));
+
+    QTRY_COMPARE(costMapChanged.count(), 1);
+    const QImage image = m_app->robots.costMap(5);
+    QCOMPARE(image.size(), QSize(side, side));
+    QCOMPARE(image.pixel(1, 0), 0u);
+    QCOMPARE(image.pixel(0, 0), qRgba(200, 0, 0, 255));
 }
 
 void tst_CostMap::emptyPayloadChangesNothing()
