@@ -5,9 +5,8 @@
 
 namespace {
 
-bool sizeWithin(QImageReader& reader, int maxSide)
+bool sizeWithin(QSize size, int maxSide)
 {
-    const QSize size = reader.size();
     return size.isValid() && size.width() <= maxSide && size.height() <= maxSide;
 }
 
@@ -20,16 +19,20 @@ QImage PeerImageReader::read(const QByteArray& bytes, const QByteArray& format, 
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer, format);
     reader.setAutoDetectImageFormat(format.isEmpty());
-    if (!sizeWithin(reader, maxSide))
+    if (!sizeWithin(reader.size(), maxSide))
         return QImage();
     return reader.read();
 }
 
 bool PeerImageReader::fits(const QByteArray& bytes, int maxSide)
 {
+    return sizeWithin(declaredSize(bytes), maxSide);
+}
+
+QSize PeerImageReader::declaredSize(const QByteArray& bytes)
+{
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    return sizeWithin(reader, maxSide);
+    return QImageReader(&buffer).size();
 }

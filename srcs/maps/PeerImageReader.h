@@ -19,4 +19,7 @@ public:
     /// Whether the bytes announce an image of a format detected from the content, no larger than maxSide on each
     /// side (false when no size is readable).
     static bool fits(const QByteArray& bytes, int maxSide);
+    /// The size the bytes announce for an image of a format detected from the content, read without decoding it;
+    /// invalid when no size is readable.
+    static QSize declaredSize(const QByteArray& bytes);
 };
