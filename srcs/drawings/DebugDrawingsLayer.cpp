@@ -44,6 +44,7 @@ void DebugDrawingsLayer::setViewCuller(MapViewCuller* culler)
     m_viewCuller = culler;
     if (m_viewCuller) {
         connect(m_viewCuller, &MapViewCuller::viewCulled, this, &DebugDrawingsLayer::takeDrawingsInWindow);
+        connect(m_viewCuller, &MapViewCuller::viewCulled, this, &DebugDrawingsLayer::fitTextsToView);
         // Without a culler every drawing is in the window.
         connect(m_viewCuller, &QObject::destroyed, this, &DebugDrawingsLayer::takeDrawingsInWindow);
     }
@@ -140,6 +141,14 @@ void DebugDrawingsLayer::takeDrawingsInWindow()
         } else {
             ++drawing;
         }
+    }
+}
+
+void DebugDrawingsLayer::fitTextsToView()
+{
+    for (QQuickItem* child : childItems()) {
+        if (auto* text = qobject_cast<DebugTextItem*>(child))
+            text->followView();
     }
 }
 

@@ -56,6 +56,8 @@ private:
     void stackInOrderMade(DebugDrawingItem* item);
     /// Hands the drawings outside that now reach into the window to the slicer.
     void takeDrawingsInWindow();
+    /// Has each text drawn at the resolution that the view shows it at.
+    void fitTextsToView();
     /// Hands a drawing that has come into the window to the slicer.
     void takeIntoWindow(DebugObject& drawing);
     void forgetDrawingsOutside();

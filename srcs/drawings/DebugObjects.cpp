@@ -243,6 +243,8 @@ void DebugObjects::loadData(int robotId, const QByteArray& json, const QByteArra
         setCircle(robotId, text(entry, "cs"), key, number(entry, "x"), number(entry, "y"), number(entry, "radius"),
                   number(entry, "lineWidth"), text(entry, "color"), text(entry, "fillColor"));
     }
+    // The images of one document replace the source's: together they may hold this many decoded pixels.
+    qint64 pixelsLeft = maxImagePixels;
     for (const QJsonValue& value : entries("images")) {
         const QJsonObject entry = value.toObject();
         const QString key = text(entry, "key");
@@ -254,12 +256,20 @@ void DebugObjects::loadData(int robotId, const QByteArray& json, const QByteArra
                      << " is larger than payloadData.size:" << payload.size();
             continue;
         }
-        const QImage image =
-            PeerImageReader::read(payload.mid(int(offset), int(size)), nullptr, PeerImageReader::maxImageSide);
+        const QByteArray bytes = payload.mid(int(offset), int(size));
+        // Judged by the size the image announces, before it is decoded.
+        const QSize declared = PeerImageReader::declaredSize(bytes);
+        if (declared.isValid() && qint64(declared.width()) * declared.height() > pixelsLeft) {
+            qDebug().noquote().nospace() << "Error loading image with key " << key << " from data - offset:" << offset << " size:" << size
+                     << " is beyond the document's allowance of " << maxImagePixels << " image pixels";
+            continue;
+        }
+        const QImage image = PeerImageReader::read(bytes, nullptr, PeerImageReader::maxImageSide);
         if (image.isNull()) {
             qDebug().noquote().nospace() << "Error loading image with key " << key << " from data - offset:" << offset << " size:" << size;
             continue;
         }
+        pixelsLeft -= qint64(image.width()) * image.height();
         keysToRemove.remove(key);
         setImage(robotId, text(entry, "cs"), key, image, number(entry, "x"), number(entry, "y"),
                  number(entry, "opacity"));

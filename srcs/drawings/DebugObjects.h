@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DebugObject.h"
+#include "PeerImageReader.h"
 
 #include <QImage>
 #include <QMap>
@@ -16,6 +17,9 @@ class DebugObjects : public QObject
     Q_OBJECT
 public:
     static DebugObjects* _impl;
+    /// The decoded pixels that the images of one document may hold together, spent in document order: a few
+    /// pictures of the largest size an image may have, so that a document cannot ask for more memory than that.
+    static constexpr qint64 maxImagePixels = 4 * qint64(PeerImageReader::maxImageSide) * PeerImageReader::maxImageSide;
 
     DebugObjects();
     ~DebugObjects() override;

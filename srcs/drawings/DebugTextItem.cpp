@@ -7,10 +7,14 @@
 #include <QQuickWindow>
 #include <QSGTexture>
 
+#include <cmath>
+
 namespace {
 
 // Twice the scene's pixels, so that the text stays sharp when the map is zoomed in a little.
 constexpr qreal detail = 2;
+// Of a map zoomed out further, a text shows as a few dots at most.
+constexpr qreal smallestShare = 1.0 / 256;
 
 } // namespace
 
@@ -21,6 +25,33 @@ DebugTextItem::DebugTextItem(TextDebugObject* text, DebugDrawingsLayer* layer)
     setObjectName(QStringLiteral("debugVisText"));
 }
 
+qreal DebugTextItem::pictureDetail() const
+{
+    return detail * m_shownShare;
+}
+
+// Rounded up to a power of two, so that a zoom makes the picture again only where it halves or doubles the text.
+qreal DebugTextItem::shownShare() const
+{
+    const QPointF origin = mapToScene(QPointF(0, 0));
+    const qreal scale = qMax(QLineF(origin, mapToScene(QPointF(1, 0))).length(),
+                             QLineF(origin, mapToScene(QPointF(0, 1))).length());
+    const qreal shown = scale * (window() ? window()->effectiveDevicePixelRatio() : 1);
+    if (!(shown > smallestShare))
+        return smallestShare;
+    return qMin<qreal>(1, std::exp2(std::ceil(std::log2(shown))));
+}
+
+void DebugTextItem::followView()
+{
+    const qreal share = shownShare();
+    if (share == m_shownShare)
+        return;
+    m_shownShare = share;
+    m_pictureOutdated = true;
+    update();
+}
+
 void DebugTextItem::sync()
 {
     const QVariantMap data = m_drawing->data();
@@ -29,6 +60,7 @@ void DebugTextItem::sync()
     if (look != m_look) {
         m_look = look;
         m_pictureOutdated = true;
+        m_shownShare = shownShare();
         setSize(m_look.size());
         emit lookChanged();
         update();
@@ -53,7 +85,7 @@ QSGNode* DebugTextItem::updatePaintNode(QSGNode* oldNode, UpdatePaintNodeData*)
     }
     if (m_pictureOutdated || !node) {
         m_pictureOutdated = false;
-        const QImage picture = m_look.picture(detail);
+        const QImage picture = m_look.picture(pictureDetail());
         if (picture.isNull()) {
             delete node;
             return nullptr;

@@ -4,7 +4,8 @@
 #include "DebugTextLook.h"
 #include "TextDebugObject.h"
 
-/// A text drawing on the map, drawn from a picture of its own that is made again when the text's look changes.
+/// A text drawing on the map, drawn from a picture of its own that is made again when the text's look changes or the
+/// map's zoom asks for another resolution.
 class DebugTextItem : public DebugDrawingItem
 {
     Q_OBJECT
@@ -24,6 +25,10 @@ public:
     QColor color() const { return m_look.color(); }
     int horizontalAlignment() const { return m_look.horizontalAlignment(); }
     int textFormat() const { return Qt::PlainText; }
+    /// The picture's pixels a scene pixel: fewer where the map's zoom shows the text smaller than the scene's size.
+    qreal pictureDetail() const;
+    /// Makes the picture again when the map's zoom asks for another resolution of it.
+    void followView();
 
 signals:
     void lookChanged();
@@ -33,7 +38,11 @@ protected:
     QSGNode* updatePaintNode(QSGNode* oldNode, UpdatePaintNodeData*) override;
 
 private:
+    /// The share of the full detail that the text's size on the screen needs.
+    qreal shownShare() const;
+
     TextDebugObject* const m_drawing;
     DebugTextLook m_look;
     bool m_pictureOutdated = true;
+    qreal m_shownShare = 1;
 };

@@ -8,6 +8,9 @@ namespace {
 
 // A text of any length costs at most this many picture pixels a side.
 constexpr int largestSide = 2048;
+// Letters five metres tall on the map (a hundred scene pixels a metre): more than any label in a hall needs. A larger
+// size would only ask for a giant picture of each text.
+constexpr int largestPixelSize = 500;
 
 // The lines laid out as the map's other texts are: unhinted advances, one line per line break, none wrapped.
 void layOut(QTextLayout& layout)
@@ -45,7 +48,7 @@ void DebugTextLook::apply(const QVariantMap& data)
     given("horizontalAlignment", [this](const QVariant& value) { m_alignment = value.toInt(); });
     given("font.pixelSize", [this](const QVariant& value) {
         if (value.toInt() > 0)
-            m_font.setPixelSize(value.toInt());
+            m_font.setPixelSize(qMin(value.toInt(), largestPixelSize));
     });
     given("font.bold", [this](const QVariant& value) { m_font.setBold(value.toBool()); });
     given("font.italic", [this](const QVariant& value) { m_font.setItalic(value.toBool()); });

@@ -53,6 +53,7 @@ void FrameSlicer::replace(const QVector<QObject*>& objects)
 
 void FrameSlicer::append(const QVector<QObject*>& objects)
 {
+    tidyWhenGrown();
     // Grown by the vector's own steps: objects may come one at a time, and a reserve of the exact size would copy
     // the whole list each time.
     for (QObject* object : objects)
@@ -66,6 +67,21 @@ void FrameSlicer::clear()
 {
     m_waiting.clear();
     m_next = 0;
+    m_tidiedCount = 0;
+}
+
+// A window that draws no frames (minimised) takes no slices, while documents keep adding and deleting drawings: the
+// list would keep every entry of every document. Tidied only after it has doubled, each entry costs the same however
+// long the list.
+void FrameSlicer::tidyWhenGrown()
+{
+    if (m_waiting.size() < 2 * m_tidiedCount)
+        return;
+    const auto gone = [](const QPointer<QObject>& object) { return !object; };
+    m_waiting.erase(std::remove_if(m_waiting.begin() + m_next, m_waiting.end(), gone), m_waiting.end());
+    m_waiting.remove(0, m_next);
+    m_next = 0;
+    m_tidiedCount = m_waiting.size();
 }
 
 int FrameSlicer::takeSlice()

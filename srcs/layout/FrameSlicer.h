@@ -26,6 +26,8 @@ public:
     /// The objects wait after those waiting so far.
     void append(const QVector<QObject*>& objects);
     void clear();
+    /// How many entries the waiting list holds, those taken or deleted since it was last tidied included.
+    int listedCount() const { return m_waiting.size(); }
     /// Takes the objects that fit into this slice and asks for the next one while some still wait; how many
     /// made something. The item calls it from its polish, and once right after objects came; between a slice and
     /// the synchronisation of the frame that takes it, no other slice is taken.
@@ -34,10 +36,13 @@ public:
 private:
     /// Asks for the item's polish before the frame after the next one is synchronised.
     void askForNextSlice();
+    /// Drops the entries taken and those whose object has gone, once the list has doubled since it was last tidied.
+    void tidyWhenGrown();
 
     QQuickItem& m_item;
     const std::function<bool(QObject*)> m_make;
     QVector<QPointer<QObject>> m_waiting;
     int m_next = 0;
+    int m_tidiedCount = 0;
     QMetaObject::Connection m_nextFrame;
 };

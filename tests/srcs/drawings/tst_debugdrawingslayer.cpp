@@ -1,13 +1,15 @@
 // The drawings' map layer: each line, circle and text drawing gets one item at its place in the scene, kept while its
 // key stays and moved by a resend, gone with its drawing; a line or circle outside the window gets its item only once
 // it reaches into it, and an item outside the window is left out of the picture;
-// circles that look alike share one picture, which goes when no circle shows it; a text takes only its own keys; a
-// large document's items come a slice per frame.
+// circles that look alike share one picture, which goes when no circle shows it; a text takes only its own keys, its
+// type size is bounded and its picture has no more pixels than the zoom shows; a large document's items come a slice
+// per frame.
 #include "apptest_images.h"
 
 #include "CirclePictures.h"
 #include "DebugDrawingsLayer.h"
 #include "DebugObjects.h"
+#include "DebugTextItem.h"
 #include "DebugTextLook.h"
 #include "LineDebugObject.h"
 #include "MapViewCuller.h"
@@ -34,6 +36,9 @@ private slots:
     void kindChangeWithinOneDocumentGivesOneItem();
     void textTakesOnlyItsKeys();
     void textPictureShowsTheText();
+    void textPixelSizeIsBounded_data();
+    void textPixelSizeIsBounded();
+    void textPictureFollowsTheZoom();
     void imagesAreLeftToTheirViews();
     void drawingsOutsideTheWindowGetItemsOnceTheyReachIt();
     void drawingsOutsideTheWindowGoWithoutAnItem();
@@ -216,6 +221,53 @@ void tst_DebugDrawingsLayer::textPictureShowsTheText()
     look.apply({{QStringLiteral("text"), QString(100000, QLatin1Char('M'))}});
     const QImage longest = look.picture(2);
     QVERIFY(longest.width() <= 2048 && longest.height() <= 2048);
+}
+
+void tst_DebugDrawingsLayer::textPixelSizeIsBounded_data()
+{
+    QTest::addColumn<int>("given");
+    QTest::addColumn<int>("drawn");
+    QTest::newRow("label") << 20 << 20;
+    QTest::newRow("at the bound") << 500 << 500;
+    QTest::newRow("huge") << 1000 << 500;
+    QTest::newRow("giant") << 2000000000 << 500;
+}
+
+void tst_DebugDrawingsLayer::textPixelSizeIsBounded()
+{
+    QFETCH(int, given);
+    QFETCH(int, drawn);
+    m_drawings->loadData(2, QStringLiteral(R"({"texts":[{"key":"t","text":"W","x":0,"y":0,"font.pixelSize":%1}]})")
+                                .arg(given)
+                                .toUtf8(),
+                         {});
+    QQuickItem* text = item(QStringLiteral("debugVisText"), "debugTextData", QStringLiteral("t"));
+    QVERIFY(text);
+    QCOMPARE(text->property("font").value<QFont>().pixelSize(), drawn);
+    QVERIFY(text->height() >= drawn);
+    QVERIFY(text->height() < 2 * drawn);
+}
+
+void tst_DebugDrawingsLayer::textPictureFollowsTheZoom()
+{
+    cullItemsOutsideTheWindow();
+    showWindow();
+    m_drawings->loadData(2, R"({"texts":[{"key":"t","text":"Lift","x":0.5,"y":-0.5,"font.pixelSize":40}]})", {});
+    auto* text = qobject_cast<DebugTextItem*>(item(QStringLiteral("debugVisText"), "debugTextData", QStringLiteral("t")));
+    QVERIFY(text);
+    const qreal screen = m_window->effectiveDevicePixelRatio();
+    // At the scene's size and above, the full detail; a map zoomed out has each text drawn at the size it shows.
+    const auto detailAt = [&](qreal zoom) {
+        m_layer->setScale(zoom);
+        QSignalSpy culled(m_culler.get(), &MapViewCuller::viewCulled);
+        m_culler->viewChanged();
+        return culled.wait() ? text->pictureDetail() : -1;
+    };
+    QCOMPARE(text->pictureDetail(), 2.0);
+    QCOMPARE(detailAt(4 / screen), 2.0);
+    QCOMPARE(detailAt(0.25 / screen), 0.5);
+    QCOMPARE(detailAt(0.2 / screen), 0.5);
+    QCOMPARE(detailAt(1 / screen), 2.0);
 }
 
 void tst_DebugDrawingsLayer::imagesAreLeftToTheirViews()

@@ -1,5 +1,6 @@
 // Debug drawings: documents create, update and remove lines, circles, images and texts per robot id; the
-// image provider serves the image drawings; an unparsable document removes the source's drawings.
+// image provider serves the image drawings; a document's images together decode to a bounded number of pixels; an
+// unparsable document removes the source's drawings.
 
 #include "apptest_images.h"
 
@@ -8,6 +9,7 @@
 #include "DebugObjectsImageProvider.h"
 #include "ImageDebugObject.h"
 #include "LineDebugObject.h"
+#include "PeerImageReader.h"
 #include "TextDebugObject.h"
 
 #include <QPointer>
@@ -46,6 +48,7 @@ private slots:
     void imageBounds();
     void undecodableImageRemovesEarlierOne();
     void oversizedImageIsRefused();
+    void imagesBeyondTheDocumentsAllowanceAreSkipped();
     void textKeepsItsEntry();
     void textReplacesLine();
     void missingValuesReadAsZero();
@@ -199,6 +202,40 @@ void tst_DebugObjects::oversizedImageIsRefused()
     const QByteArray image = png(QSize(4097, 1), Qt::red);
     m_drawings->loadData(2, QStringLiteral(R"({"images":[{"key":"i","offset":0,"size":%1}]})").arg(image.size()).toUtf8(), image);
     QVERIFY(!drawing<DebugObject>(*m_drawings, 2, "i"));
+}
+
+void tst_DebugObjects::imagesBeyondTheDocumentsAllowanceAreSkipped()
+{
+    // A few kilobytes each that decode to the largest picture an image may be: the allowance holds `fitting`.
+    const int side = PeerImageReader::maxImageSide;
+    const qint64 fitting = DebugObjects::maxImagePixels / (qint64(side) * side);
+    const QByteArray full = apptest::hugeBlackPng(side);
+    const QByteArray tiny = png(QSize(1, 1), Qt::red);
+    const QByteArray payload = full + tiny;
+    const QString fullEntry = QStringLiteral(R"({"key":"full%1","offset":0,"size":%2})");
+    const QString tinyEntry = QStringLiteral(R"({"key":"%1","offset":%2,"size":%3})");
+    // An earlier drawing under a key whose image is skipped goes, as under an image that does not decode.
+    const QString late = QStringLiteral("full%1").arg(fitting);
+    m_drawings->loadData(2, QStringLiteral(R"({"images":[%1]})").arg(tinyEntry.arg(late).arg(full.size()).arg(tiny.size())).toUtf8(), payload);
+    QVERIFY(drawing<ImageDebugObject>(*m_drawings, 2, late));
+
+    QStringList entries;
+    for (int i = 0; i <= fitting; ++i)
+        entries << fullEntry.arg(i).arg(full.size());
+    entries << tinyEntry.arg(QStringLiteral("tiny")).arg(full.size()).arg(tiny.size());
+    m_drawings->loadData(2, QStringLiteral(R"({"images":[%1]})").arg(entries.join(',')).toUtf8(), payload);
+
+    for (int i = 0; i < fitting; ++i) {
+        auto* kept = drawing<ImageDebugObject>(*m_drawings, 2, QStringLiteral("full%1").arg(i));
+        QVERIFY(kept);
+        QCOMPARE(kept->width(), side);
+    }
+    QVERIFY(!drawing<DebugObject>(*m_drawings, 2, late));
+    // Spent to the last pixel by then.
+    QVERIFY(!drawing<DebugObject>(*m_drawings, 2, "tiny"));
+    // The next document has an allowance of its own.
+    m_drawings->loadData(2, QStringLiteral(R"({"images":[%1]})").arg(fullEntry.arg(0).arg(full.size())).toUtf8(), payload);
+    QVERIFY(drawing<ImageDebugObject>(*m_drawings, 2, "full0"));
 }
 
 void tst_DebugObjects::textKeepsItsEntry()
