@@ -37,28 +37,34 @@ GoalPoseMarker::~GoalPoseMarker()
 {
     if (m_goalPose)
         m_goalPose->setWatcher(nullptr);
+    m_stationPlaces.clear();
     for (StationMarker* station : std::exchange(m_stations, {}))
         station->dockingPoseMarkerGone();
 }
 
 QQuickItem* GoalPoseMarker::stationItem() const
 {
-    return m_stations.isEmpty() ? nullptr : m_stations.last();
+    return m_stations.empty() ? nullptr : m_stations.back();
 }
 
 void GoalPoseMarker::linkStation(StationMarker* station)
 {
-    m_stations.append(station);
+    if (m_stationPlaces.contains(station))
+        return;
+    m_stationPlaces.insert(station, m_stations.insert(m_stations.end(), station));
     emit stationItemChanged();
 }
 
 void GoalPoseMarker::unlinkStation(StationMarker* station)
 {
-    const int index = m_stations.indexOf(station);
-    if (index < 0)
+    const auto place = m_stationPlaces.find(station);
+    if (place == m_stationPlaces.end())
         return;
-    m_stations.remove(index);
-    emit stationItemChanged();
+    const bool wasLast = station == m_stations.back();
+    m_stations.erase(place.value());
+    m_stationPlaces.erase(place);
+    if (wasLast)
+        emit stationItemChanged();
 }
 
 void GoalPoseMarker::entryChanged(Change change)

@@ -3,7 +3,9 @@
 #include "EntryMarker.h"
 #include "LayoutEntryWatcher.h"
 
-#include <QVarLengthArray>
+#include <QHash>
+
+#include <list>
 
 class GoalPose;
 class StationMarker;
@@ -43,5 +45,8 @@ private:
     void place();
 
     GoalPose* m_goalPose;
-    QVarLengthArray<StationMarker*, 1> m_stations;
+    // In the order linked, each with its place in that order: thousands of stations may share one goal pose, and
+    // a resend of the stations document unlinks them all, each without a search.
+    std::list<StationMarker*> m_stations;
+    QHash<StationMarker*, std::list<StationMarker*>::iterator> m_stationPlaces;
 };

@@ -11,6 +11,7 @@
 #include <QSGImageNode>
 
 #include <array>
+#include <utility>
 
 namespace {
 
@@ -137,15 +138,18 @@ void PathStatusLayer::showLayout(const QVariantList& layout)
         if (m_labelsShown && !point.label)
             unlabelled << data;
     }
+    QSet<QQuickItem*> goneLabels;
     for (auto point = m_points.begin(); point != m_points.end();) {
         if (point->layout == number) {
             ++point;
             continue;
         }
         m_changed.insert(point.key());
-        delete point->label;
+        if (point->label)
+            goneLabels.insert(point->label);
         point = m_points.erase(point);
     }
+    retireLabels(goneLabels);
     if (m_labelsShown) {
         // The points still waiting for labels from the layout before are among these, or gone.
         m_slicer.replace(unlabelled);
@@ -236,9 +240,23 @@ void PathStatusLayer::updateLabels()
 void PathStatusLayer::removeLabels()
 {
     m_slicer.clear();
+    QSet<QQuickItem*> labels;
     for (ShownPoint& point : m_points) {
-        delete point.label;
-        point.label = nullptr;
+        if (point.label)
+            labels.insert(std::exchange(point.label, nullptr));
+    }
+    retireLabels(labels);
+}
+
+// In the order they stand among the layer's children, not the points' hash order: each label leaves the layer's
+// child lists after a search past the labels that stay before it only, not past every label of the layout.
+void PathStatusLayer::retireLabels(const QSet<QQuickItem*>& labels)
+{
+    if (labels.isEmpty())
+        return;
+    for (QQuickItem* child : childItems()) {
+        if (labels.contains(child))
+            m_retired.retire(child);
     }
 }
 

@@ -3,6 +3,7 @@
 #include "FrameSlicer.h"
 #include "MapViewCuller.h"
 #include "PathStatus.h"
+#include "RetiredItems.h"
 
 #include <QColor>
 #include <QHash>
@@ -81,6 +82,8 @@ private:
     void showStatuses(const QVector<PathStatusData*>& points);
     void updateLabels();
     void removeLabels();
+    /// Takes the labels off the map now and deletes them once the window has synchronised the next frame.
+    void retireLabels(const QSet<QQuickItem*>& labels);
     /// Gives the point a label unless it has one.
     bool addLabel(PathStatusData* data);
     void moveLabel(QQuickItem& label, QPointF by) const;
@@ -94,4 +97,5 @@ private:
     QSet<int> m_changed;
     unsigned m_layoutCount = 0;
     FrameSlicer m_slicer;
+    RetiredItems m_retired;
 };

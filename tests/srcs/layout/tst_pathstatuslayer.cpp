@@ -27,6 +27,7 @@ private slots:
     void squareTakesTheStatusColour();
     void labelsExistOnlyWhileShown();
     void labelsGoWithTheirPoints();
+    void labelsOfReplacedPointsLeaveAtOnceAndGoAfterAFrame();
     void pathStatusThatGoesTakesItsPoints();
 
 private:
@@ -237,11 +238,60 @@ void TestPathStatusLayer::labelsGoWithTheirPoints()
     QVERIFY(stays && goes);
 
     setLayout(R"({"DATA":[{"id":7,"x":1.5,"y":-1.25},{"id":9,"x":0,"y":0}]})");
-    QVERIFY(goes.isNull());
+    QVERIFY(!labels().contains(goes));
     QCOMPARE(labelOf(7), stays.data());
     QCOMPARE(stays->position(), QPointF(140, 115));
     QCOMPARE(labelOf(9)->position(), QPointF(-10, -10));
     QCOMPARE(labels().size(), 2);
+}
+
+// Of a large layout, a resend keeps every other point and brings as many new ones: the labels of the points gone
+// leave the layer at once, the others stay as they are, and the ones that left are deleted once the window has
+// synchronised the frame without them.
+void TestPathStatusLayer::labelsOfReplacedPointsLeaveAtOnceAndGoAfterAFrame()
+{
+    const int count = 1000;
+    showLabels();
+    const auto layout = [](const QList<int>& ids) {
+        QByteArray points;
+        for (int id : ids)
+            points += (points.isEmpty() ? "" : ",") + QByteArray(R"({"id":)") + QByteArray::number(id) + "}";
+        return R"({"DATA":[)" + points + "]}";
+    };
+    QList<int> first;
+    for (int id = 1; id <= count; ++id)
+        first << id;
+    setLayout(layout(first));
+    QTRY_COMPARE(labels().size(), count);
+    QHash<int, QPointer<QQuickItem>> before;
+    for (QQuickItem* label : labels())
+        before.insert(label->property("pointId").toInt(), label);
+
+    QList<int> second;
+    for (int id = 2; id <= count; id += 2)
+        second << id;
+    for (int id = count + 1; id <= count + count / 2; ++id)
+        second << id;
+    setLayout(layout(second));
+    for (auto label = before.cbegin(); label != before.cend(); ++label) {
+        QVERIFY(label.value());
+        const bool stays = label.key() % 2 == 0;
+        QCOMPARE(label.value()->parentItem() == m_layer, stays);
+        QCOMPARE(label.value()->parent() == m_layer, stays);
+    }
+    QTRY_COMPARE(labels().size(), count);
+    for (int id : second)
+        QVERIFY2(labelOf(id), qPrintable(QString::number(id)));
+
+    QSignalSpy synchronised(m_window.get(), &QQuickWindow::afterSynchronizing);
+    m_window->update();
+    QVERIFY(synchronised.wait());
+    for (auto label = before.cbegin(); label != before.cend(); ++label) {
+        if (label.key() % 2 == 0)
+            QCOMPARE(labelOf(label.key()), label.value().data());
+        else
+            QTRY_VERIFY(!label.value());
+    }
 }
 
 // The points go with their path status, without a layout that says so.
