@@ -30,7 +30,8 @@ Item {
     Connections {
         target: nodeItem.pointData
         function onPositionChanged() { nodeItem.place() }
-        function onRemoved() { nodeItem.destroy() }
+        // Thousands of handles may go at once with a resend: the queue destroys them a share per turn.
+        function onRemoved() { mainWindow.mapItem.itemQueue.dispose(nodeItem) }
     }
 
     // Drawn shadows instead of a shader effect per handle, and discs without edge smoothing: thousands of handles

@@ -4,6 +4,7 @@
 #include "PathNode.h"
 
 #include <QDebug>
+#include <QMultiHash>
 
 NavAreaContainer* NavAreaContainer::_impl = nullptr;
 
@@ -11,6 +12,28 @@ namespace {
 
 // Metres: a few path ends to a cell in a real hall.
 constexpr double nodeGridCellSide = 1.0;
+
+uint hashOfPoints(const QVector<QPointF>& points)
+{
+    uint seed = 0;
+    for (const QPointF& point : points)
+        seed = qHash(point.y(), qHash(point.x(), seed));
+    return seed;
+}
+
+/// Takes out of `areas` (keyed by hashOfPoints) one whose vertices are the record's, if there is one.
+NavArea* takeEqual(QMultiHash<uint, NavArea*>& areas, const NavAreaRecord& record)
+{
+    const uint key = hashOfPoints(record.points);
+    for (auto it = areas.find(key); it != areas.end() && it.key() == key; ++it) {
+        NavArea* area = it.value();
+        if (area->isEqual(record)) {
+            areas.erase(it);
+            return area;
+        }
+    }
+    return nullptr;
+}
 
 } // namespace
 
@@ -149,13 +172,29 @@ void NavAreaContainer::apply(const QByteArray& bytes, std::shared_ptr<const Path
     if (isEqual(document->areas)) {
         qDebug() << "NavAreaContainer::setAreas new areas is identical to old areas";
     } else {
-        clear();
-        for (const NavAreaRecord& record : document->areas)
-            m_areas << NavArea::fromRecord(record);
-        emit areasChanged();
+        replaceAreas(document->areas);
     }
     m_document = bytes;
     m_records = std::move(document);
+}
+
+void NavAreaContainer::replaceAreas(const QVector<NavAreaRecord>& records)
+{
+    rejectNewArea();
+    QMultiHash<uint, NavArea*> unused;
+    unused.reserve(m_areas.size());
+    for (NavArea* area : qAsConst(m_areas))
+        unused.insert(hashOfPoints(area->polygon()), area);
+    NavAreaList areas;
+    areas.reserve(records.size());
+    for (const NavAreaRecord& record : records) {
+        NavArea* kept = takeEqual(unused, record);
+        areas << (kept ? kept : NavArea::fromRecord(record));
+    }
+    m_areas = areas;
+    // Gone only now, so that their items go with a list that no longer holds them.
+    qDeleteAll(unused);
+    emit areasChanged();
 }
 
 void NavAreaContainer::rejectChanges()

@@ -57,6 +57,8 @@ private:
     /// Makes the areas the ones the document describes; the bytes become the last document.
     void apply(const QByteArray& bytes, std::shared_ptr<const PathNetworkDocument> document);
     bool isEqual(const QVector<NavAreaRecord>& parsed) const;
+    /// The areas become the records' ones; a live area whose vertices a record repeats stays, with its items.
+    void replaceAreas(const QVector<NavAreaRecord>& records);
 
     NavAreaList m_areas;
     NavArea* m_newArea = nullptr;

@@ -35,6 +35,27 @@ TestCase {
         return Fixture.findAll(window.contentItem, "navAreaNode")
     }
 
+    function backgrounds() {
+        return Fixture.findAll(window.contentItem, "navAreaBackground")
+    }
+
+    function areasDocument(areas) {
+        var xml = "<root><paths/><areas>"
+        for (var i = 0; i < areas.length; ++i) {
+            xml += "<area>"
+            for (var j = 0; j < areas[i].length; ++j)
+                xml += '<point x="' + areas[i][j][0] + '" y="' + areas[i][j][1] + '"/>'
+            xml += "</area>"
+        }
+        return xml + "</areas></root>"
+    }
+
+    // The document's areas in the map, once the map's queue has made all their items.
+    function deliverAreas(areas) {
+        deliver("PathNetwork", areasDocument(areas))
+        tryVerify(function() { return !window.mapItem.itemQueue.busy }, 10000)
+    }
+
     function drawArea(points) {
         mouseClick(item("createAreaButton"))
         verify(NavAreaContainer.newArea)
@@ -149,5 +170,59 @@ TestCase {
         verify(handle.visible)
         mouseClick(handle)
         compare(window.currentNavAreaPoint, null)
+    }
+
+    function test_hugeAreaShowsOnABoundedCanvas() {
+        // Two kilometres by one: at the map's scale, a picture of 200 000 by 100 000 pixels.
+        deliverAreas([[[-1000, 500], [1000, 500], [1000, -500], [-1000, -500]]])
+        compare(backgrounds().length, 1)
+        var background = backgrounds()[0]
+        compare([background.width, background.height], [200000, 100000])
+        var canvas = Fixture.find(background, "navAreaCanvas")
+        compare([canvas.width, canvas.height], [2048, 1024])
+        fuzzyCompare(canvas.width * canvas.scale, 200000, 1)
+        fuzzyCompare(canvas.height * canvas.scale, 100000, 1)
+        // Filled: the middle of the picture is opaque black.
+        tryVerify(function() {
+            var middle = canvas.getContext("2d").getImageData(1024, 512, 1, 1).data
+            return middle[0] === 0 && middle[3] === 255
+        })
+    }
+
+    function test_areaBeyondTheRealsPaintsNothing() {
+        deliverAreas([[[0, 0], [1e308, 0], [1e308, -1e308]]])
+        compare(backgrounds().length, 1)
+        var background = backgrounds()[0]
+        compare([background.width, background.height], [0, 0])
+        compare(handles().length, 3)
+    }
+
+    function test_resendKeepsTheItemsOfRepeatedAreas() {
+        var square = [[0, 0], [2, 0], [2, -2], [0, -2]]
+        deliverAreas([square, [[5, 0], [6, 0], [6, -1]]])
+        compare(handles().length, 7)
+        compare(backgrounds().length, 2)
+        var squareHandle = handles().filter(function(h) { return h.pointData.area === NavAreaContainer.areas[0] })[0]
+        var squareBackground = backgrounds().filter(function(b) { return b.areaData === NavAreaContainer.areas[0] })[0]
+
+        deliverAreas([[[-1, 1], [3, 1], [3, -3], [-1, -3]], square])
+        compare(handles().length, 8)
+        compare(backgrounds().length, 2)
+        verify(handles().indexOf(squareHandle) >= 0)
+        verify(backgrounds().indexOf(squareBackground) >= 0)
+        compare(squareBackground.areaData, NavAreaContainer.areas[1])
+    }
+
+    function test_resendWhileItemsComeLeavesNoStrayItem() {
+        var ring = []
+        for (var i = 0; i < 4000; ++i)
+            ring.push([Math.cos(i * 2 * Math.PI / 4000) * 50, Math.sin(i * 2 * Math.PI / 4000) * 50])
+        deliver("PathNetwork", areasDocument([ring]))
+        deliverAreas([[[0, 0], [2, 0], [2, -2]]])
+        compare(handles().length, 3)
+        compare(backgrounds().length, 1)
+        deliverAreas([])
+        compare(handles().length, 0)
+        compare(backgrounds().length, 0)
     }
 }

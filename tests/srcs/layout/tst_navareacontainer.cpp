@@ -49,6 +49,7 @@ class TestNavAreaContainer : public LayoutTestCase
 private slots:
     void broadcastFillsTheAreas();
     void identicalAreasKeepTheDrawing();
+    void resendKeepsTheAreasItRepeats();
     void rejectRebuildsFromTheLastBroadcast();
     void vertexIdsSurviveRemoval();
     void drawingStates();
@@ -95,6 +96,33 @@ void TestNavAreaContainer::identicalAreasKeepTheDrawing()
     QVERIFY(m_fleet->deliver(Document::PathNetwork, broadcastWith(areaXml(farTriangle))));
     QVERIFY(!areas.newArea());
     QCOMPARE(describe(areas), QStringLiteral("0:(10,10) 1:(12,10) 2:(11,12)"));
+}
+
+void TestNavAreaContainer::resendKeepsTheAreasItRepeats()
+{
+    NavAreaContainer& areas = *NavAreaContainer::singleton();
+    QVERIFY(m_fleet->deliver(Document::PathNetwork, broadcastWith(areaXml(square) + areaXml(farTriangle)
+                                                                  + areaXml(square))));
+    const NavAreaContainer::NavAreaList before = areas.areaList();
+    for (NavArea* area : before)
+        area->setHasUIElement(true);
+    // The operator moved a vertex of the first square since.
+    NavArea* edited = before.at(0);
+    edited->pointList().at(2)->setPosition(QPointF(2, 3));
+    QSignalSpy editedGone(edited, &NavArea::removed);
+    QSignalSpy triangleGone(before.at(1), &NavArea::removed);
+    QSignalSpy changed(&areas, &NavAreaContainer::areasChanged);
+    QVERIFY(m_fleet->deliver(Document::PathNetwork, broadcastWith(areaXml(bigSquare) + areaXml(square)
+                                                                  + areaXml(square))));
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(editedGone.count(), 1);
+    QCOMPARE(triangleGone.count(), 1);
+    QCOMPARE(describe(areas), QStringLiteral("0:(-1,-1) 1:(3,-1) 2:(3,3) 3:(-1,3) | 0:(0,0) 1:(2,0) 2:(2,2) 3:(0,2)"
+                                             " | 0:(0,0) 1:(2,0) 2:(2,2) 3:(0,2)"));
+    QVERIFY(!areas.areaList().at(0)->hasUIElement());
+    QCOMPARE(areas.areaList().at(1), before.at(2));
+    QVERIFY(areas.areaList().at(1)->hasUIElement());
+    QVERIFY(!areas.areaList().at(2)->hasUIElement());
 }
 
 void TestNavAreaContainer::rejectRebuildsFromTheLastBroadcast()
