@@ -9,6 +9,18 @@
 #include "MapViewCuller.h"
 #include "TextDebugObject.h"
 
+#include <QLineF>
+#include <QQuickWindow>
+
+#include <cmath>
+
+namespace {
+
+// Of a map zoomed out further, a text shows as a few dots at most.
+constexpr qreal smallestTextShare = 1.0 / 256;
+
+} // namespace
+
 DebugDrawingsLayer::DebugDrawingsLayer(QQuickItem* parent)
     : QQuickItem(parent)
     , m_slicer(*this, [this](QObject* drawing) { return makeItem(static_cast<DebugObject*>(drawing)); })
@@ -146,10 +158,26 @@ void DebugDrawingsLayer::takeDrawingsInWindow()
 
 void DebugDrawingsLayer::fitTextsToView()
 {
+    m_textShare = 0;
     for (QQuickItem* child : childItems()) {
         if (auto* text = qobject_cast<DebugTextItem*>(child))
             text->followView();
     }
+}
+
+// The same for every text of the layer, so worked out once per view. Rounded up to a power of two, so that a zoom
+// makes the pictures again only where it halves or doubles the texts.
+qreal DebugDrawingsLayer::textShare()
+{
+    if (m_textShare > 0)
+        return m_textShare;
+    const QPointF origin = mapToScene(QPointF(0, 0));
+    const qreal scale = qMax(QLineF(origin, mapToScene(QPointF(1, 0))).length(),
+                             QLineF(origin, mapToScene(QPointF(0, 1))).length());
+    const qreal shown = scale * (window() ? window()->effectiveDevicePixelRatio() : 1);
+    m_textShare =
+        shown > smallestTextShare ? qMin<qreal>(1, std::exp2(std::ceil(std::log2(shown)))) : smallestTextShare;
+    return m_textShare;
 }
 
 void DebugDrawingsLayer::takeIntoWindow(DebugObject& drawing)

@@ -35,6 +35,8 @@ public:
     bool waitsOutside(DebugObject* drawing) const { return m_outside.contains(drawing); }
     /// How many drawings lie outside the window without an item.
     int outsideCount() const { return m_outside.size(); }
+    /// The share of its full detail that a text's picture needs at the map's zoom: a power of two, at most 1.
+    qreal textShare();
 
 signals:
     void drawingsChanged();
@@ -69,4 +71,6 @@ private:
     CirclePictures m_circlePictures;
     FrameSlicer m_slicer;
     QSet<DebugObject*> m_outside;
+    // Worked out when first asked for after a change of the view; 0 until then.
+    qreal m_textShare = 0;
 };

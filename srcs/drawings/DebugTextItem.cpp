@@ -1,5 +1,6 @@
 #include "DebugTextItem.h"
 
+#include "DebugDrawingsLayer.h"
 #include "DrawingPictureNode.h"
 #include "MapScene.h"
 #include "TextDebugObject.h"
@@ -7,14 +8,10 @@
 #include <QQuickWindow>
 #include <QSGTexture>
 
-#include <cmath>
-
 namespace {
 
 // Twice the scene's pixels, so that the text stays sharp when the map is zoomed in a little.
 constexpr qreal detail = 2;
-// Of a map zoomed out further, a text shows as a few dots at most.
-constexpr qreal smallestShare = 1.0 / 256;
 
 } // namespace
 
@@ -30,21 +27,9 @@ qreal DebugTextItem::pictureDetail() const
     return detail * m_shownShare;
 }
 
-// Rounded up to a power of two, so that a zoom makes the picture again only where it halves or doubles the text.
-qreal DebugTextItem::shownShare() const
-{
-    const QPointF origin = mapToScene(QPointF(0, 0));
-    const qreal scale = qMax(QLineF(origin, mapToScene(QPointF(1, 0))).length(),
-                             QLineF(origin, mapToScene(QPointF(0, 1))).length());
-    const qreal shown = scale * (window() ? window()->effectiveDevicePixelRatio() : 1);
-    if (!(shown > smallestShare))
-        return smallestShare;
-    return qMin<qreal>(1, std::exp2(std::ceil(std::log2(shown))));
-}
-
 void DebugTextItem::followView()
 {
-    const qreal share = shownShare();
+    const qreal share = layer()->textShare();
     if (share == m_shownShare)
         return;
     m_shownShare = share;
@@ -60,7 +45,7 @@ void DebugTextItem::sync()
     if (look != m_look) {
         m_look = look;
         m_pictureOutdated = true;
-        m_shownShare = shownShare();
+        m_shownShare = layer()->textShare();
         setSize(m_look.size());
         emit lookChanged();
         update();

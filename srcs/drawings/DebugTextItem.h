@@ -38,9 +38,6 @@ protected:
     QSGNode* updatePaintNode(QSGNode* oldNode, UpdatePaintNodeData*) override;
 
 private:
-    /// The share of the full detail that the text's size on the screen needs.
-    qreal shownShare() const;
-
     TextDebugObject* const m_drawing;
     DebugTextLook m_look;
     bool m_pictureOutdated = true;
