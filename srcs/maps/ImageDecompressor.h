@@ -23,10 +23,11 @@ public:
     /// (Format_Invalid: as decoded) and the box it is decoded to fit in (invalid: as sent).
     struct Part
     {
-        /// The image is the slice [offset, offset + size): the parts of an event share one copy of the bytes.
+        /// The image is the slice [offset, offset + size), the whole data for a negative size: the parts of an
+        /// event share one copy of the bytes.
         QByteArray data;
         int offset = 0;
-        int size = 0;
+        int size = -1;
         QVariantMap parameters;
         QImage::Format format = QImage::Format_Invalid;
         QSize bound;

@@ -22,7 +22,8 @@ public:
 
     /// Converts the decoded image to `format` in the pool thread too; the default keeps the decoded format.
     void setFormat(QImage::Format format);
-    /// Decodes only `size` bytes from `offset` of the data, which stays shared instead of copied per image.
+    /// Decodes only `size` bytes from `offset` of the data (all of it for a negative size), which stays shared
+    /// instead of copied per image.
     void setSlice(int offset, int size);
     /// Decodes an image larger than `bound` at the largest size within it that keeps its aspect ratio.
     void setBound(const QSize& bound);

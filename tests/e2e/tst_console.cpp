@@ -8,7 +8,9 @@
 #include "MapProvider.h"
 #include "MyCom.h"
 #include "MyPlant4.h"
+#include "Path.h"
 #include "PathNetwork.h"
+#include "PathNode.h"
 #include "PathStatusLayer.h"
 #include "Pose.h"
 #include "Robot.h"
@@ -905,6 +907,22 @@ void tst_Console::hostileDocuments()
     QDirIterator files(m_home, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
     while (files.hasNext())
         QVERIFY2(!files.next().endsWith(QStringLiteral("/x.zip")), qPrintable(files.filePath()));
+
+    // A network with a node out of any hall and numbers that are none: the console draws on and answers.
+    QVERIFY(m_fleet->server()->publishDocument(
+        tivtest::FleetServerPeer::Document::PathNetwork,
+        "<root><paths><path id=\"1\" direction=\"1\" width=\"1\"><nodes><node><x>0</x><y>0</y></node>"
+        "<node><x>1e300</x><y>0</y></node></nodes></path><path id=\"2\" direction=\"2\" width=\"inf\"><nodes>"
+        "<node><x>inf</x><y>-inf</y></node><node><x>nan</x><y>1</y></node></nodes></path></paths><areas/></root>"));
+    TRY_COMPARE(PathNetwork::_impl->network().size(), 2);
+    for (const Path *path : PathNetwork::_impl->paths()) {
+        for (const PathNode *node : path->nodeList())
+            QVERIFY(std::isfinite(node->position().x()) && std::isfinite(node->position().y()));
+    }
+    QSignalSpy frames(m_console.window, &QQuickWindow::frameSwapped);
+    m_console.window->update();
+    QVERIFY(frames.wait(patienceMs));
+    QCOMPARE(MyCom::_impl->connectionStatus(), 2);
 
     // The sane documents again: the console shows the fleet as before.
     m_fleet->publishAll();
